@@ -1,0 +1,27 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+BUILD_RELEASE := build/release
+BUILD_TEST := build/asan
+JOBS ?= $(shell nproc)
+ARGS ?= --help
+
+.PHONY: run test deps build-release build-test clean
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVO_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+build-test: deps
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVO_SANITIZE=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+
+run: build-release
+	$(BUILD_RELEASE)/cli/lumivo-cli $(ARGS)
+
+test: build-test
+	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build

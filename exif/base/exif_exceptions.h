@@ -1,0 +1,32 @@
+// The exception classes of the metadata library.
+#pragma once
+
+#include "exif/base/messages.h"
+#include "exif/platform/exceptions.h"
+
+namespace lumivo {
+
+class EVelkExifException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EUnsupportedGraphicFormat : public EVelkExifException {
+public:
+    EUnsupportedGraphicFormat() : EVelkExifException(SUnsupportedGraphicFormat) {}
+    using EVelkExifException::EVelkExifException;
+};
+
+class EInvalidJPEGHeader : public EVelkExifException {
+public:
+    EInvalidJPEGHeader() : EVelkExifException(SInvalidJPEGHeader) {}
+    using EVelkExifException::EVelkExifException;
+};
+
+class EInvalidPSDHeader : public EVelkExifException {
+public:
+    EInvalidPSDHeader() : EVelkExifException(SInvalidPSDHeader) {}
+    using EVelkExifException::EVelkExifException;
+};
+
+}  // namespace lumivo

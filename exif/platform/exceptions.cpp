@@ -1,0 +1,27 @@
+#include "exif/platform/exceptions.h"
+
+#include "exif/platform/format.h"
+
+namespace lumivo {
+
+EReadError::EReadError() : EStreamError("Stream-Lesefehler") {}
+
+EWriteError::EWriteError() : EStreamError("Stream-Schreibfehler") {}
+
+ERangeError::ERangeError() : Exception("Fehler bei Bereichsprüfung") {}
+
+EIntfCastError::EIntfCastError() : Exception("Interface nicht unterstützt") {}
+
+EListError EListError::IndexOutOfBounds(long long index) {
+    return EListError(Format("Listenindex überschreitet das Maximum (%d)", {index}));
+}
+
+std::string InvalidIntegerMessage(const std::string& text) {
+    return Format("'%s' ist kein gültiger Integer-Wert", {text});
+}
+
+std::string InvalidFloatMessage(const std::string& text) {
+    return Format("'%s' ist kein gültiger Gleitkommawert", {text});
+}
+
+}  // namespace lumivo

@@ -1,0 +1,131 @@
+#include "exif/platform/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "exif/platform/exceptions.h"
+#include "exif/platform/format.h"
+
+namespace lumivo {
+
+namespace {
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+int LockFor(uint16_t mode) {
+    if (mode == fmCreate) return LOCK_EX;
+    switch (mode & 0x00F0) {
+        case fmShareExclusive:
+            return LOCK_EX;
+        case fmShareDenyWrite:
+            return LOCK_SH;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
+    bool create = mode == fmCreate;
+    int flags = O_CLOEXEC;
+    if (create) {
+        // Truncated only once the lock is held, so a file another opener holds is never cut short.
+        flags |= O_RDWR | O_CREAT;
+    } else {
+        switch (mode & 0x0003) {
+            case fmOpenWrite:
+                flags |= O_WRONLY;
+                break;
+            case fmOpenReadWrite:
+                flags |= O_RDWR;
+                break;
+            default:
+                flags |= O_RDONLY;
+        }
+    }
+    do {
+        FHandle = ::open(fileName.c_str(), flags, 0666);
+    } while (FHandle < 0 && errno == EINTR);
+    auto fail = [&](int error) {
+        if (FHandle >= 0) ::close(FHandle);
+        FHandle = -1;
+        if (create) {
+            throw EFCreateError(Format("Datei \"%s\" kann nicht erstellt werden. %s", {fileName, ErrorText(error)}));
+        }
+        throw EFOpenError(Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
+    };
+    if (FHandle < 0) fail(errno);
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) fail(errno);
+    if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (int lock = LockFor(mode); lock != 0) {
+        int rc;
+        do {
+            rc = ::flock(FHandle, lock | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
+}
+
+TFileStream::TFileStream(int handle, std::string fileName) : FHandle(handle), FFileName(std::move(fileName)) {}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(FHandle, bytes + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(FHandle, bytes + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
+    if (result < 0) throw EStreamError("Ungültige Stream-Position");
+    return result;
+}
+
+int64_t TFileStream::Size() {
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) throw EInOutError(ErrorText(errno), errno);
+    return info.st_size;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
+        throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}));
+    }
+    if (Position() > newSize) SetPosition(newSize);
+}
+
+void TFileStream::Flush() {
+    if (::fsync(FHandle) != 0) throw EInOutError(Format("%s: %s", {FFileName, ErrorText(errno)}), errno);
+}
+
+}  // namespace lumivo

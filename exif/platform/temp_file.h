@@ -1,0 +1,37 @@
+// Temporary files with names made by mkstemp. The file is deleted when the object goes, unless it
+// was handed over with Keep (for example after it was renamed over its target).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "exif/platform/file_stream.h"
+
+namespace lumivo {
+
+// The user's folder for temporary files: TMPDIR when set, else /tmp.
+std::string TemporaryDirectory();
+
+class TTempFile {
+public:
+    // Creates and opens a new file "<folder>/<prefix>XXXXXX"; raises EInOutError when it cannot.
+    TTempFile(const std::string& folder, std::string_view prefix);
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    ~TTempFile();
+
+    TFileStream& Stream() { return *FStream; }
+    const std::string& Path() const { return FPath; }
+    // Closes the stream; write errors are caught earlier by TFileStream::Flush.
+    void Close();
+    // The file is no longer deleted by this object.
+    void Keep() { FKeep = true; }
+
+private:
+    std::string FPath;
+    std::unique_ptr<TFileStream> FStream;
+    bool FKeep = false;
+};
+
+}  // namespace lumivo
