@@ -7,6 +7,7 @@
 #include <string>
 
 #include "exif/base/metadata_block.h"
+#include "exif/platform/enumerator.h"
 
 namespace lumivo {
 

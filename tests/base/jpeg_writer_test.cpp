@@ -1,0 +1,190 @@
+#include "exif/base/jpeg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/base/jpeg_header_parser.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+using test::BytesOf;
+using test::ContentOf;
+using test::Jpeg;
+using test::Segment;
+using test::StreamOf;
+
+TEST(SegmentWriters, WriteMarkerLengthAndData) {
+    TMemoryStream out;
+    WriteSOIMarker(out);
+    const uint8_t data[] = {1, 2, 3};
+    WriteSegmentFromBuffer(out, 0xE1, data, 3);
+    EXPECT_EQ(ContentOf(out), (Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x05, 1, 2, 3}));
+}
+
+TEST(SegmentWriters, AnEmptySourceGivesJustTheLength) {
+    TMemoryStream out, empty;
+    WriteSegmentFromStream(out, 0xE2, empty, 0);
+    EXPECT_EQ(ContentOf(out), (Bytes{0xFF, 0xE2, 0x00, 0x02}));
+}
+
+// A stream that is not a memory stream, to take the buffered path.
+class TPlainStream : public TStream {
+public:
+    explicit TPlainStream(Bytes bytes) : FInner(StreamOf(bytes)) {}
+    int64_t Read(void* b, int64_t c) override { return FInner->Read(b, c); }
+    int64_t Write(const void* b, int64_t c) override { return FInner->Write(b, c); }
+    int64_t Seek(int64_t o, TSeekOrigin origin) override { return FInner->Seek(o, origin); }
+    void SetSize(int64_t s) override { FInner->SetSize(s); }
+
+private:
+    std::unique_ptr<TMemoryStream> FInner;
+};
+
+TEST(SegmentWriters, ReadFromAnyStreamAndRaiseOnAShortOneBeforeWriting) {
+    for (bool memory : {true, false}) {
+        SCOPED_TRACE(memory ? "memory source" : "plain source");
+        std::unique_ptr<TStream> source;
+        if (memory) {
+            source = StreamOf({9, 8, 7, 6});
+        } else {
+            source = std::make_unique<TPlainStream>(Bytes{9, 8, 7, 6});
+        }
+        source->SetPosition(1);
+        TMemoryStream out;
+        WriteSegmentFromStream(out, 0xE1, *source, 2);
+        EXPECT_EQ(ContentOf(out), (Bytes{0xFF, 0xE1, 0x00, 0x04, 8, 7}));
+        EXPECT_EQ(source->Position(), 3);
+        TMemoryStream untouched;
+        EXPECT_THROW(WriteSegmentFromStream(untouched, 0xE1, *source, 2), EReadError);
+        EXPECT_EQ(untouched.Size(), 0);
+    }
+}
+
+TEST(SegmentWriters, RefuseAPayloadTheLengthFieldCannotHold) {
+    TMemoryStream out;
+    TMemoryStream big;
+    big.SetSize(65534);
+    try {
+        WriteSegmentFromStream(out, 0xE1, big, 0);
+        FAIL() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(e.Message().find("65534"), std::string::npos);
+        EXPECT_NE(e.Message().find("too large"), std::string::npos);
+    }
+    EXPECT_EQ(out.Size(), 0);
+    big.SetSize(65533);
+    WriteSegmentFromStream(out, 0xE1, big, 0);
+    EXPECT_EQ(out.Size(), 65537);
+    const uint8_t* head = out.Memory();
+    EXPECT_EQ((Bytes{head[2], head[3]}), (Bytes{0xFF, 0xFF}));
+}
+
+// A metadata source that saves fixed bytes.
+class TFixedSource : public IStreamPersistEx {
+public:
+    explicit TFixedSource(Bytes bytes) : FBytes(std::move(bytes)) {}
+    void LoadFromStream(TStream&) override {}
+    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size())); }
+    bool Empty() override { return FBytes.empty(); }
+
+private:
+    Bytes FBytes;
+};
+
+struct Listed {
+    uint8_t marker;
+    std::string kind;
+    bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Listed& l) { return os << int(l.marker) << ":" << l.kind; }
+
+// The header segments of a JPEG, with their kinds, up to and including SOS.
+std::vector<Listed> ListSegments(const Bytes& file) {
+    auto stream = StreamOf(file);
+    std::vector<Listed> found;
+    for (const auto& s : ScanJPEGSegments(*stream, TJPEGMarkers::All())) {
+        std::string kind = s->IsExifBlock(true) ? "exif" : s->IsXMPBlock(true) ? "xmp" : "";
+        found.push_back({s->MarkerNum(), kind});
+    }
+    return found;
+}
+
+Bytes Rewrite(const Bytes& input, IStreamPersistEx* exif, IStreamPersistEx* xmp) {
+    auto in = StreamOf(input);
+    TMemoryStream out;
+    RewriteJPEGWithMetadata(*in, out, exif, xmp);
+    return ContentOf(out);
+}
+
+const Bytes App0 = Segment(0xE0, BytesOf("JFIF\0\1\1"));
+const Bytes Exif = Segment(0xE1, test::ExifPayload('M'));
+const Bytes Xmp = Segment(0xE1, test::XMPPayload("<old/>"));
+const Bytes Dqt = Segment(0xDB, Bytes(5, 1));
+
+TEST(RewriteJPEG, PutsExifThenXMPAfterTheAPP0Segments) {
+    Bytes input = Jpeg({Xmp, Dqt, App0, Exif});
+    Bytes output = Rewrite(input, nullptr, nullptr);
+    EXPECT_EQ(output, test::Concat({{0xFF, 0xD8}, App0, Exif, Xmp, Dqt, test::ScanAndEOI()}));
+}
+
+TEST(RewriteJPEG, WritesNewSourcesBehindTheirSignatures) {
+    TFixedSource exif(Bytes{'M', 'M', 0, 0x2A, 0, 0, 0, 8}), xmp(BytesOf("<?xpacket begin?>"));
+    Bytes output = Rewrite(Jpeg({App0, Exif, Dqt}), &exif, &xmp);
+    EXPECT_EQ(output, test::Concat({{0xFF, 0xD8}, App0,
+                                    Segment(0xE1, test::Concat({BytesOf(std::string_view("Exif\0\0", 6)),
+                                                                {'M', 'M', 0, 0x2A, 0, 0, 0, 8}})),
+                                    Segment(0xE1, test::Concat({BytesOf(std::string_view(
+                                                                    "http://ns.adobe.com/xap/1.0/\0", 29)),
+                                                                BytesOf("<?xpacket begin?>")})),
+                                    Dqt, test::ScanAndEOI()}));
+}
+
+TEST(RewriteJPEG, AnEmptySourceRemovesTheSegment) {
+    TFixedSource empty(Bytes{});
+    Bytes output = Rewrite(Jpeg({App0, Exif, Xmp, Dqt}), &empty, nullptr);
+    EXPECT_EQ(ListSegments(output), (std::vector<Listed>{{0xE0, ""}, {0xE1, "xmp"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
+    output = Rewrite(Jpeg({App0, Exif, Xmp, Dqt}), nullptr, &empty);
+    EXPECT_EQ(ListSegments(output), (std::vector<Listed>{{0xE0, ""}, {0xE1, "exif"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
+}
+
+TEST(RewriteJPEG, ASecondExifSegmentStaysInItsPlace) {
+    Bytes secondExif = Segment(0xE1, test::ExifPayload('I'));
+    Bytes other = Segment(0xE1, BytesOf("something else entirely"));
+    Bytes input = Jpeg({App0, Exif, Dqt, secondExif, other});
+    Bytes output = Rewrite(input, nullptr, nullptr);
+    EXPECT_EQ(output, test::Concat({{0xFF, 0xD8}, App0, Exif, Dqt, secondExif, other, test::ScanAndEOI()}));
+}
+
+TEST(RewriteJPEG, KeepsWhatFollowsTheScanByteForByte) {
+    Bytes input = test::Concat({Jpeg({Exif}), BytesOf("trailing bytes")});
+    Bytes output = Rewrite(input, nullptr, nullptr);
+    EXPECT_EQ(output, input);
+}
+
+TEST(RewriteJPEG, ShrinksALongerOutputStream) {
+    auto in = StreamOf(Jpeg({Exif}));
+    auto out = StreamOf(Bytes(1000, 0x55));
+    RewriteJPEGWithMetadata(*in, *out, nullptr, nullptr);
+    EXPECT_EQ(ContentOf(*out), Jpeg({Exif}));
+}
+
+TEST(RewriteJPEG, RefusesWhatIsNotAJPEGAndWritesNothing) {
+    auto in = StreamOf(BytesOf("GIF89a"));
+    TMemoryStream out;
+    EXPECT_THROW(RewriteJPEGWithMetadata(*in, out, nullptr, nullptr), EInvalidJPEGHeader);
+    EXPECT_EQ(out.Size(), 0);
+}
+
+TEST(RewriteJPEG, RefusesAnExifBlockTooLargeForASegment) {
+    TFixedSource huge(Bytes(70000, 1));
+    auto in = StreamOf(Jpeg({App0}));
+    TMemoryStream out;
+    EXPECT_THROW(RewriteJPEGWithMetadata(*in, out, &huge, nullptr), EWriteError);
+}
+
+}  // namespace
+}  // namespace lumivo

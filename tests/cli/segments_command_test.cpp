@@ -1,0 +1,125 @@
+// Runs lumivo-cli as a script would and reads what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+struct TRun {
+    int status;
+    std::string out;
+};
+
+std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+TRun RunCli(const std::vector<std::string>& args) {
+    std::string command = Quote(LUMIVO_CLI);
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    std::string out;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(SegmentsCommand, DescribesEverySampleInJSON) {
+    for (const auto& path : test::CorpusJpegs()) {
+        SCOPED_TRACE(path.filename().string());
+        TRun run = RunCli({"segments", "--json", path.string()});
+        EXPECT_EQ(run.status, 0);
+        auto json = nlohmann::json::parse(run.out);
+        EXPECT_EQ(json["file"], path.string());
+        EXPECT_TRUE(json["error"].is_null());
+        const auto& segments = json["segments"];
+        ASSERT_FALSE(segments.empty());
+        EXPECT_EQ(segments.front()["offset"], 2);
+        EXPECT_EQ(segments.back()["marker"], 0xD9);
+        EXPECT_EQ(segments.back()["offset"].get<int64_t>() + 2, static_cast<int64_t>(std::filesystem::file_size(path)));
+        for (const auto& s : segments) {
+            EXPECT_EQ(s.contains("resources"), s["kind"] == "photoshop");
+        }
+    }
+}
+
+TEST(SegmentsCommand, ListsPhotoshopResourcesWithNamesSizesAndState) {
+    TRun run = RunCli({"segments", "--json", (test::CorpusDir() / "jpeg" / "nikon-e950.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    nlohmann::json photoshop;
+    for (const auto& s : json["segments"]) {
+        if (s["kind"] == "photoshop") photoshop = s;
+    }
+    ASSERT_FALSE(photoshop.is_null());
+    EXPECT_EQ(photoshop["marker"], 0xED);
+    const auto& first = photoshop["resources"][0];
+    EXPECT_EQ(first["id"], 1005);
+    EXPECT_EQ(first["name"], "Resolution");
+    EXPECT_EQ(first["size"], 16);
+    EXPECT_EQ(first["clean"], true);
+}
+
+TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
+    test::TScratchDir dir;
+    test::Bytes file = test::Jpeg({test::Segment(0xE0, test::Bytes(14, 0)), test::Segment(0xE1, test::ExifPayload()),
+                                   test::Segment(0xED, test::Concat({test::BytesOf(std::string_view("Photoshop 3.0\0", 14)),
+                                                                     {'8', 'B', 'I', 'M', 0x04, 0x04, 0x01, 'A', 0, 0, 0, 1, 7, 0}}))});
+    test::WriteFile(dir / "a.jpg", file);
+    TRun run = RunCli({"segments", (dir / "a.jpg").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "2 E0 18 -\n"
+              "20 E1 20 exif\n"
+              "40 ED 32 photoshop\n"
+              "    1028 \"A\" 1 clean\n"
+              "72 DA 10 -\n"
+              "87 D9 2 -\n");
+}
+
+TEST(SegmentsCommand, KeepsWhatWasFoundWhenTheWalkFails) {
+    test::TScratchDir dir;
+    test::Bytes file = test::Concat({{0xFF, 0xD8}, test::Segment(0xE1, test::ExifPayload()), {0xFF, 0xDB, 0x00, 0x40, 1}});
+    test::WriteFile(dir / "cut.jpg", file);
+    TRun run = RunCli({"segments", "--json", (dir / "cut.jpg").string()});
+    EXPECT_EQ(run.status, 1);
+    auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["segments"].size(), 1u);
+    EXPECT_EQ(json["segments"][0]["kind"], "exif");
+    EXPECT_TRUE(json["error"].is_string());
+}
+
+TEST(SegmentsCommand, ReportsUnreadableAndForeignFiles) {
+    test::TScratchDir dir;
+    TRun missing = RunCli({"segments", "--json", (dir / "missing.jpg").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(nlohmann::json::parse(missing.out)["error"].is_string());
+    TRun tiff = RunCli({"segments", "--json", (test::CorpusDir() / "tiff" / "Arbitro.tiff").string()});
+    EXPECT_EQ(tiff.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(tiff.out)["error"], "JPEG header is not valid");
+}
+
+TEST(SegmentsCommand, UsageErrorsExitWithTwo) {
+    EXPECT_EQ(RunCli({}).status, 2);
+    EXPECT_EQ(RunCli({"segments"}).status, 2);
+    EXPECT_EQ(RunCli({"segments", "--bogus", "x.jpg"}).status, 2);
+    EXPECT_EQ(RunCli({"nonsense"}).status, 2);
+    TRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("segments"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumivo

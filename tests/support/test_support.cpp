@@ -1,0 +1,103 @@
+#include "support/test_support.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace lumivo::test {
+
+Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::unique_ptr<TMemoryStream> StreamOf(const Bytes& bytes) {
+    auto stream = std::make_unique<TMemoryStream>();
+    if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+}
+
+Bytes ContentOf(TCustomMemoryStream& stream) {
+    return Bytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+Bytes Segment(uint8_t marker, const Bytes& payload) {
+    size_t length = payload.size() + 2;
+    Bytes out = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes ScanAndEOI(const Bytes& scanData) {
+    return Concat({Segment(0xDA, {0x01, 0x01, 0x00, 0x00, 0x3F, 0x00}), scanData, {0xFF, 0xD9}});
+}
+
+Bytes Jpeg(std::initializer_list<Bytes> segments) {
+    Bytes out = {0xFF, 0xD8};
+    for (const auto& s : segments) out.insert(out.end(), s.begin(), s.end());
+    Bytes tail = ScanAndEOI();
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+Bytes ExifPayload(char byteOrder) {
+    Bytes tiff = byteOrder == 'I' ? Bytes{'I', 'I', 0x2A, 0x00, 0x08, 0, 0, 0, 0, 0}
+                                  : Bytes{'M', 'M', 0x00, 0x2A, 0, 0, 0, 0x08, 0, 0};
+    return Concat({BytesOf(std::string_view("Exif\0\0", 6)), tiff});
+}
+
+Bytes XMPPayload(std::string_view body) {
+    return Concat({BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29)),
+                   BytesOf("<?xpacket begin=\"\"?>"), BytesOf(body)});
+}
+
+std::filesystem::path CorpusDir() { return LUMIVO_CORPUS_DIR; }
+
+std::vector<std::filesystem::path> CorpusJpegs() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / "jpeg")) {
+        if (entry.path().extension() == ".jpg") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) throw std::runtime_error("no sample pictures in " + CorpusDir().string());
+    return files;
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+TScratchDir::TScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumivo-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch folder");
+    FPath = pattern;
+}
+
+TScratchDir::~TScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+}
+
+std::vector<std::string> TScratchDir::FileNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FPath)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace lumivo::test

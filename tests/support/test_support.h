@@ -1,0 +1,51 @@
+// Helpers shared by the tests: byte fixtures, small JPEG files built in memory, the sample
+// pictures and scratch folders.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exif/platform/memory_stream.h"
+
+namespace lumivo::test {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes BytesOf(std::string_view text);
+Bytes Concat(std::initializer_list<Bytes> parts);
+std::unique_ptr<TMemoryStream> StreamOf(const Bytes& bytes);
+Bytes ContentOf(TCustomMemoryStream& stream);
+
+// A segment with a length field: FF, marker, length, payload.
+Bytes Segment(uint8_t marker, const Bytes& payload);
+// SOS with a minimal scan header, then scan data, then EOI.
+Bytes ScanAndEOI(const Bytes& scanData = {0x12, 0x34, 0xFF, 0x00, 0x56});
+// SOI, the given segments, then ScanAndEOI().
+Bytes Jpeg(std::initializer_list<Bytes> segments);
+
+Bytes ExifPayload(char byteOrder = 'I');
+Bytes XMPPayload(std::string_view body = "<x/>");
+
+std::filesystem::path CorpusDir();
+std::vector<std::filesystem::path> CorpusJpegs();
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+class TScratchDir {
+public:
+    TScratchDir();
+    ~TScratchDir();
+    const std::filesystem::path& Path() const { return FPath; }
+    std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
+    std::vector<std::string> FileNames() const;
+
+private:
+    std::filesystem::path FPath;
+};
+
+}  // namespace lumivo::test
