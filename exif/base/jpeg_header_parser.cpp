@@ -1,5 +1,6 @@
 #include "exif/base/jpeg_header_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,33 +55,47 @@ bool TJPEGHeaderParser::MoveNext() {
 }
 
 // Searches the entropy-coded data behind the last SOS for FF D9. Byte 0 (already consumed as
-// "not FF") is never tested, and the byte after an FF is never itself taken as an FF.
+// "not FF") is never tested, and the byte after an FF is never itself taken as an FF. A memory
+// stream is searched in place, any other stream in chunks, so a large file is never held whole.
 bool TJPEGHeaderParser::FindEOI() {
     TStream& stream = *FStream;
     FSavedPos = stream.Position();
     int64_t count = stream.Size() - FSavedPos;
-    const uint8_t* bytes = nullptr;
-    std::vector<uint8_t> buffer;
+    int64_t i = 1;
+    bool afterFF = false;
+    // Scans bytes [base, base + length) of the area; answers the index of the EOI's FF or -1.
+    auto scan = [&](const uint8_t* bytes, int64_t base, int64_t length) -> int64_t {
+        for (; i < base + length; ++i) {
+            uint8_t b = bytes[i - base];
+            if (afterFF) {
+                afterFF = false;
+                if (b == jmEOI) return i - 1;
+            } else {
+                afterFF = b == 0xFF;
+            }
+        }
+        return -1;
+    };
+    int64_t found = -1;
     if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&stream)) {
-        bytes = memory->Memory() + FSavedPos;
+        if (count > 0) found = scan(memory->Memory() + FSavedPos, 0, count);
     } else if (count > 0) {
-        buffer.resize(static_cast<size_t>(count));
-        stream.ReadBuffer(buffer.data(), count);
-        bytes = buffer.data();
-    }
-    for (int64_t i = 0; i < count - 1;) {
-        ++i;
-        if (bytes[i] != 0xFF) continue;
-        ++i;
-        if (i < count && bytes[i] == jmEOI) {
-            stream.SetPosition(FSavedPos + i + 1);
-            FCurrent = std::make_shared<TFoundJPEGSegment>(jmEOI, 0, stream);
-            FLastMarker = jmEOI;
-            return true;
+        constexpr int64_t ChunkSize = 1 << 16;
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, ChunkSize)));
+        for (int64_t base = 0; base < count && found < 0; base += ChunkSize) {
+            int64_t length = std::min(count - base, ChunkSize);
+            stream.ReadBuffer(chunk.data(), length);
+            found = scan(chunk.data(), base, length);
         }
     }
-    stream.Seek(0, TSeekOrigin::soEnd);
-    return false;
+    if (found < 0) {
+        stream.Seek(0, TSeekOrigin::soEnd);
+        return false;
+    }
+    stream.SetPosition(FSavedPos + found + 2);
+    FCurrent = std::make_shared<TFoundJPEGSegment>(jmEOI, 0, stream);
+    FLastMarker = jmEOI;
+    return true;
 }
 
 void TJPEGHeaderParser::Finish() {

@@ -81,6 +81,26 @@ TEST(JPEGHeaderParser, FindsTheEOIInAFileStreamToo) {
     EXPECT_EQ(found[2], (Found{0xD9, static_cast<int64_t>(file.size()) - 2, 2}));
 }
 
+TEST(JPEGHeaderParser, FileStreamsFindTheEOIAcrossChunkBoundaries) {
+    test::TScratchDir dir;
+    // The search reads files in 64 KiB chunks; an FF D9 pair may straddle two of them.
+    for (size_t at : {65533u, 65534u, 65535u, 65536u, 65537u}) {
+        SCOPED_TRACE(at);
+        Bytes scan(70000, 0x11);
+        scan[at] = 0xFF;
+        scan[at + 1] = 0xD9;
+        Bytes file = test::Concat({{0xFF, 0xD8}, test::ScanAndEOI(scan)});
+        test::WriteFile(dir / "big.jpg", file);
+        TFileStream onDisk((dir / "big.jpg").string(), fmOpenRead | fmShareDenyWrite);
+        auto inMemory = StreamOf(file);
+        auto fromFile = Walk(onDisk, {0xD9});
+        auto fromMemory = Walk(*inMemory, {0xD9});
+        ASSERT_EQ(fromFile.size(), 1u);
+        EXPECT_EQ(fromFile, fromMemory);
+        EXPECT_EQ(fromFile[0].offset, static_cast<int64_t>(12 + at));
+    }
+}
+
 TEST(JPEGHeaderParser, WithoutAnEOIAfterTheScanTheWalkEnds) {
     Bytes file = test::Concat({{0xFF, 0xD8}, Segment(0xDA, {1, 2}), {0x10, 0x20, 0xFF}});
     auto stream = StreamOf(file);
