@@ -4,13 +4,13 @@ BUILD_TEST := build/asan
 JOBS ?= $(shell nproc)
 ARGS ?= --help
 
-.PHONY: run test deps build-release build-test clean
+.PHONY: run test bench deps build-release build-test clean
 
 deps:
 	@scripts/install-deps
 
 build-release: deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVO_TESTS=OFF
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVO_TESTS=OFF -DLUMIVO_BENCH=ON
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 build-test: deps
@@ -22,6 +22,10 @@ run: build-release
 
 test: build-test
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# Speed measurements; not part of the tests.
+bench: build-release
+	$(BUILD_RELEASE)/bench/lumivo-bench
 
 clean:
 	rm -rf build
