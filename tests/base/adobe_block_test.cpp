@@ -13,28 +13,22 @@ using test::ContentOf;
 using test::StreamOf;
 
 std::shared_ptr<TAdobeBlock> BlockWith(const std::string& name, uint16_t id, const Bytes& data) {
-    auto block = std::make_shared<TAdobeBlock>("8BIM", id, name, nullptr);
-    block->Data().WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    return block;
+    return test::AdobeBlock(id, data, name);
 }
 
-Bytes Saved(IAdobeResBlock& block) {
-    TMemoryStream out;
-    block.SaveToStream(out);
-    return ContentOf(out);
-}
+Bytes Saved(const std::shared_ptr<TAdobeBlock>& block) { return test::SavedBlocks({block}); }
 
 TEST(AdobeBlock, WritesNamePaddingAndDataPadding) {
-    EXPECT_EQ(Saved(*BlockWith("A", 1028, {7, 8})),
+    EXPECT_EQ(Saved(BlockWith("A", 1028, {7, 8})),
               (Bytes{'8', 'B', 'I', 'M', 0x04, 0x04, 0x01, 'A', 0, 0, 0, 2, 7, 8}));
     auto odd = BlockWith("", 1060, {1, 2, 3, 4, 5});
     EXPECT_EQ(odd->TotalSize(), 18);
-    EXPECT_EQ(Saved(*odd), (Bytes{'8', 'B', 'I', 'M', 0x04, 0x24, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0}));
+    EXPECT_EQ(Saved(odd), (Bytes{'8', 'B', 'I', 'M', 0x04, 0x24, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0}));
 }
 
 TEST(AdobeBlock, CutsNamesAt255Bytes) {
     auto block = BlockWith(std::string(300, 'n'), 1, {});
-    Bytes saved = Saved(*block);
+    Bytes saved = Saved(block);
     EXPECT_EQ(saved[6], 255);
     EXPECT_EQ(static_cast<int64_t>(saved.size()), block->TotalSize());
     EXPECT_EQ(block->TotalSize(), 4 + 2 + 1 + 255 + 4);
@@ -51,7 +45,7 @@ TEST(AdobeBlock, SignatureIsAlwaysFourBytes) {
 
 TEST(AdobeBlock, RoundTripsThroughAStream) {
     auto original = BlockWith("Caption", 1028, {0x1C, 0x02, 0x05, 0x00, 0x01, 'x'});
-    auto stream = StreamOf(Saved(*original));
+    auto stream = StreamOf(Saved(original));
     TAdobeBlock loaded(*stream);
     EXPECT_TRUE(loaded.LoadedCleanly());
     EXPECT_EQ(loaded.Signature(), "8BIM");
@@ -106,8 +100,8 @@ std::vector<std::pair<uint16_t, bool>> Enumerate(TStream* stream) {
 }
 
 TEST(AdobeResBlockEnumerator, StopsWhenTwelveBytesOrFewerRemain) {
-    Bytes first = Saved(*BlockWith("", 1, {1, 2}));  // 14 bytes
-    Bytes minimal = Saved(*BlockWith("", 2, {}));    // 12 bytes
+    Bytes first = Saved(BlockWith("", 1, {1, 2}));  // 14 bytes
+    Bytes minimal = Saved(BlockWith("", 2, {}));    // 12 bytes
     auto stream = StreamOf(test::Concat({first, minimal}));
     EXPECT_EQ(Enumerate(stream.get()), (std::vector<std::pair<uint16_t, bool>>{{1, true}}));
     auto padded = StreamOf(test::Concat({first, minimal, {0}}));
@@ -115,8 +109,8 @@ TEST(AdobeResBlockEnumerator, StopsWhenTwelveBytesOrFewerRemain) {
 }
 
 TEST(AdobeResBlockEnumerator, ReportsAnIncompleteBlockOnceAndEnds) {
-    Bytes good = Saved(*BlockWith("", 1, {1, 2}));
-    Bytes cut = Saved(*BlockWith("", 2, Bytes(40, 9)));
+    Bytes good = Saved(BlockWith("", 1, {1, 2}));
+    Bytes cut = Saved(BlockWith("", 2, Bytes(40, 9)));
     cut.resize(30);
     auto stream = StreamOf(test::Concat({good, cut}));
     EXPECT_EQ(Enumerate(stream.get()), (std::vector<std::pair<uint16_t, bool>>{{1, true}, {2, false}}));
@@ -124,7 +118,7 @@ TEST(AdobeResBlockEnumerator, ReportsAnIncompleteBlockOnceAndEnds) {
 }
 
 TEST(AdobeResBlockEnumerator, StartsAtTheStreamPosition) {
-    Bytes block = Saved(*BlockWith("", 7, {1, 2}));
+    Bytes block = Saved(BlockWith("", 7, {1, 2}));
     auto stream = StreamOf(test::Concat({{0xEE, 0xEE}, block, {0}}));
     stream->SetPosition(2);
     EXPECT_EQ(Enumerate(stream.get()), (std::vector<std::pair<uint16_t, bool>>{{7, true}}));

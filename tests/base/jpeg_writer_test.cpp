@@ -82,17 +82,7 @@ TEST(SegmentWriters, RefuseAPayloadTheLengthFieldCannotHold) {
     EXPECT_EQ((Bytes{head[2], head[3]}), (Bytes{0xFF, 0xFF}));
 }
 
-// A metadata source that saves fixed bytes.
-class TFixedSource : public IStreamPersistEx {
-public:
-    explicit TFixedSource(Bytes bytes) : FBytes(std::move(bytes)) {}
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size())); }
-    bool Empty() override { return FBytes.empty(); }
-
-private:
-    Bytes FBytes;
-};
+using test::TFixedSource;
 
 struct Listed {
     uint8_t marker;

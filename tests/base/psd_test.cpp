@@ -19,17 +19,9 @@ Bytes BigEndian32(uint32_t v) {
             static_cast<uint8_t>(v)};
 }
 
-std::shared_ptr<IAdobeResBlock> Block(uint16_t id, const Bytes& data) {
-    auto block = std::make_shared<TAdobeBlock>("8BIM", id, "", nullptr);
-    block->Data().WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    return block;
-}
+std::shared_ptr<IAdobeResBlock> Block(uint16_t id, const Bytes& data) { return test::AdobeBlock(id, data); }
 
-Bytes ResourceBytes(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) {
-    TMemoryStream out;
-    for (const auto& b : blocks) b->SaveToStream(out);
-    return ContentOf(out);
-}
+Bytes ResourceBytes(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) { return test::SavedBlocks(blocks); }
 
 // A PSD file: header, colour mode data, resources, a layer section and some image data.
 Bytes Psd(const Bytes& palette, const Bytes& resources, const Bytes& layers = {1, 2}) {

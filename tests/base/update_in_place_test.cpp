@@ -24,12 +24,9 @@ using test::Segment;
 using test::TScratchDir;
 
 // Chooses a save method for JPEG pictures that puts a fixed Exif block into them.
-class TExifSaver : public IStreamPersistEx {
+class TExifSaver : public test::TFixedSource {
 public:
-    explicit TExifSaver(Bytes tiff) : FTiff(std::move(tiff)) {}
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& s) override { s.WriteBuffer(FTiff.data(), static_cast<int64_t>(FTiff.size())); }
-    bool Empty() override { return FTiff.empty(); }
+    using TFixedSource::TFixedSource;
 
     TGetSaveMethod Chooser() {
         return [this](TStream& stream) -> TSaveMethod {
@@ -37,9 +34,6 @@ public:
             return [this](TStream& in, TStream& out) { RewriteJPEGWithMetadata(in, out, this, nullptr); };
         };
     }
-
-private:
-    Bytes FTiff;
 };
 
 const Bytes NewTiff = {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0};

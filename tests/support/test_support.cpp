@@ -58,6 +58,22 @@ Bytes XMPPayload(std::string_view body) {
                    BytesOf("<?xpacket begin=\"\"?>"), BytesOf(body)});
 }
 
+std::shared_ptr<TAdobeBlock> AdobeBlock(uint16_t id, const Bytes& data, const std::string& name) {
+    auto block = std::make_shared<TAdobeBlock>("8BIM", id, name, nullptr);
+    if (!data.empty()) block->Data().WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    return block;
+}
+
+Bytes SavedBlocks(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) {
+    TMemoryStream out;
+    for (const auto& b : blocks) b->SaveToStream(out);
+    return ContentOf(out);
+}
+
+void TFixedSource::SaveToStream(TStream& stream) {
+    stream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+}
+
 std::filesystem::path CorpusDir() { return LUMIVO_CORPUS_DIR; }
 
 std::vector<std::filesystem::path> CorpusJpegs() {

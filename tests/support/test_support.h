@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "exif/base/adobe_block.h"
 #include "exif/platform/memory_stream.h"
+#include "exif/platform/stream_persist.h"
 
 namespace lumivo::test {
 
@@ -29,6 +31,22 @@ Bytes Jpeg(std::initializer_list<Bytes> segments);
 
 Bytes ExifPayload(char byteOrder = 'I');
 Bytes XMPPayload(std::string_view body = "<x/>");
+
+// A Photoshop resource block "8BIM" with the given data, and blocks as SaveToStream writes them.
+std::shared_ptr<TAdobeBlock> AdobeBlock(uint16_t id, const Bytes& data, const std::string& name = "");
+Bytes SavedBlocks(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks);
+
+// A metadata source that saves fixed bytes; it is Empty when they are.
+class TFixedSource : public IStreamPersistEx {
+public:
+    explicit TFixedSource(Bytes bytes) : FBytes(std::move(bytes)) {}
+    void LoadFromStream(TStream&) override {}
+    void SaveToStream(TStream& stream) override;
+    bool Empty() override { return FBytes.empty(); }
+
+private:
+    Bytes FBytes;
+};
 
 std::filesystem::path CorpusDir();
 std::vector<std::filesystem::path> CorpusJpegs();
