@@ -39,7 +39,8 @@ void WalkToEOI(benchmark::State& state, bool fromFile) {
             for (const auto& segment : ScanJPEGSegments(file, TJPEGMarkers::All())) last = segment->Offset();
         } else {
             Sample().SetPosition(0);
-            for (const auto& segment : ScanJPEGSegments(Sample(), TJPEGMarkers::All())) last = segment->Offset();
+            for (const auto& segment : ScanJPEGSegments(Sample(), TJPEGMarkers::All()))
+                last = segment->Offset();
         }
         benchmark::DoNotOptimize(last);
     }

@@ -27,9 +27,9 @@ std::string KindOf(IFoundJPEGSegment& segment) {
 
 nlohmann::ordered_json DescribeSegment(IFoundJPEGSegment& segment) {
     nlohmann::ordered_json entry = {{"offset", segment.Offset()},
-                            {"marker", segment.MarkerNum()},
-                            {"size", segment.TotalSize()},
-                            {"kind", KindOf(segment)}};
+                                    {"marker", segment.MarkerNum()},
+                                    {"size", segment.TotalSize()},
+                                    {"kind", KindOf(segment)}};
     if (segment.IsAdobeApp13()) {
         nlohmann::ordered_json resources = nlohmann::ordered_json::array();
         auto blocks = segment.GetEnumerator();
@@ -76,9 +76,10 @@ int RunSegments(const TSegmentsOptions& options) {
         error = e.what();
     }
     if (options.Json) {
-        nlohmann::ordered_json result = {{"file", options.FileName},
-                                 {"segments", std::move(segments)},
-                                 {"error", error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(error)}};
+        nlohmann::ordered_json result = {
+            {"file", options.FileName},
+            {"segments", std::move(segments)},
+            {"error", error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(error)}};
         std::cout << result.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     } else {
         PrintText(segments);
@@ -92,8 +93,9 @@ int RunSegments(const TSegmentsOptions& options) {
 
 void RegisterSegmentsCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TSegmentsOptions>();
-    CLI::App* command = app.add_subcommand("segments", "List the segments of a JPEG file and the Photoshop "
-                                                        "resource blocks inside them");
+    CLI::App* command = app.add_subcommand("segments",
+                                           "List the segments of a JPEG file and the Photoshop "
+                                           "resource blocks inside them");
     command->add_option("FILE", options->FileName, "the JPEG file")->required();
     command->add_flag("--json", options->Json, "print JSON instead of text");
     command->callback([options, &status] { status = RunSegments(*options); });

@@ -11,13 +11,19 @@ namespace lumivo {
 namespace {
 
 // The name length as written: at most 255 bytes.
-size_t WrittenNameLength(const std::string& name) { return std::min<size_t>(name.size(), 255); }
+size_t WrittenNameLength(const std::string& name) {
+    return std::min<size_t>(name.size(), 255);
+}
 
 }  // namespace
 
-TAdobeBlock::TAdobeBlock() { Clear(); }
+TAdobeBlock::TAdobeBlock() {
+    Clear();
+}
 
-TAdobeBlock::TAdobeBlock(TStream& stream) : TAdobeBlock() { LoadFromStream(stream); }
+TAdobeBlock::TAdobeBlock(TStream& stream) : TAdobeBlock() {
+    LoadFromStream(stream);
+}
 
 TAdobeBlock::TAdobeBlock(const std::string& signature, uint16_t typeID, const std::string& name,
                          IStreamPersist* dataSource)

@@ -36,7 +36,8 @@ class TAdobeBlock : public TMetadataBlock, public IAdobeResBlock, public IStream
 public:
     TAdobeBlock();
     explicit TAdobeBlock(TStream& stream);
-    TAdobeBlock(const std::string& signature, uint16_t typeID, const std::string& name, IStreamPersist* dataSource);
+    TAdobeBlock(const std::string& signature, uint16_t typeID, const std::string& name,
+                IStreamPersist* dataSource);
 
     std::string Signature() override { return FSignature; }
     void SetSignature(const std::string& value) override;

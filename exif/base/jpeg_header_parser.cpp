@@ -112,7 +112,9 @@ std::shared_ptr<IJPEGHeaderParser> ScanJPEGSegments(std::unique_ptr<TStream> str
     return std::make_shared<TJPEGHeaderParser>(std::move(stream), markersToLookFor);
 }
 
-bool StreamIsJPEG(TStream& stream) { return StreamStartsWith(stream, JPEGFileSignature, true); }
+bool StreamIsJPEG(TStream& stream) {
+    return StreamStartsWith(stream, JPEGFileSignature, true);
+}
 
 int64_t JPEGImageLength(TStream& stream, bool zeroIfNoEOI) {
     int64_t start = stream.Position();
@@ -130,8 +132,12 @@ int64_t JPEGImageLength(TStream& stream, bool zeroIfNoEOI) {
     return result;
 }
 
-uint16_t SOFFrameHeight(const uint8_t* payload) { return static_cast<uint16_t>(payload[1] << 8 | payload[2]); }
+uint16_t SOFFrameHeight(const uint8_t* payload) {
+    return static_cast<uint16_t>(payload[1] << 8 | payload[2]);
+}
 
-uint16_t SOFFrameWidth(const uint8_t* payload) { return static_cast<uint16_t>(payload[3] << 8 | payload[4]); }
+uint16_t SOFFrameWidth(const uint8_t* payload) {
+    return static_cast<uint16_t>(payload[3] << 8 | payload[4]);
+}
 
 }  // namespace lumivo

@@ -17,7 +17,9 @@ inline constexpr uint8_t jmAPP1 = 0xE1;
 inline constexpr uint8_t jmAPP13 = 0xED;
 
 // Markers that stand alone, without a length field: stuffing, TEM, RST0 to RST7, SOI and EOI.
-constexpr bool MarkerHasNoLength(uint8_t marker) { return marker <= jmTEM || (marker >= 0xD0 && marker <= jmEOI); }
+constexpr bool MarkerHasNoLength(uint8_t marker) {
+    return marker <= jmTEM || (marker >= 0xD0 && marker <= jmEOI);
+}
 
 class TJPEGMarkers {
 public:

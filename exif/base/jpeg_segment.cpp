@@ -58,7 +58,9 @@ void TUserJPEGSegment::LoadFromStream(TStream& stream) {
     Data().SetPosition(0);
 }
 
-void TUserJPEGSegment::SaveToStream(TStream& stream) { WriteSegmentFromStream(stream, FMarkerNum, Data(), 0); }
+void TUserJPEGSegment::SaveToStream(TStream& stream) {
+    WriteSegmentFromStream(stream, FMarkerNum, Data(), 0);
+}
 
 TFoundJPEGSegment::TFoundJPEGSegment(uint8_t markerNum, uint16_t dataSize, TStream& source)
     : TUserJPEGSegment(markerNum) {

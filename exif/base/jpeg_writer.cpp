@@ -11,13 +11,16 @@
 
 namespace lumivo {
 
-void WriteSOIMarker(TStream& stream) { WriteRawBytes(stream, JPEGFileSignature); }
+void WriteSOIMarker(TStream& stream) {
+    WriteRawBytes(stream, JPEGFileSignature);
+}
 
 void WriteSegmentFromBuffer(TStream& stream, uint8_t marker, const void* buffer, int64_t dataSize) {
     if (dataSize < 0 || dataSize > MaxSegmentDataSize) {
         throw EWriteError(Format(SSegmentTooLarge, {dataSize}));
     }
-    uint8_t head[4] = {0xFF, marker, static_cast<uint8_t>((dataSize + 2) >> 8), static_cast<uint8_t>(dataSize + 2)};
+    uint8_t head[4] = {0xFF, marker, static_cast<uint8_t>((dataSize + 2) >> 8),
+                       static_cast<uint8_t>(dataSize + 2)};
     stream.WriteBuffer(head, 4);
     stream.WriteBuffer(buffer, dataSize);
 }
@@ -31,7 +34,8 @@ void WriteSegmentFromStream(TStream& stream, uint8_t marker, TStream& source, in
             return;
         }
     }
-    if (dataSize < 0 || dataSize > MaxSegmentDataSize) throw EWriteError(Format(SSegmentTooLarge, {dataSize}));
+    if (dataSize < 0 || dataSize > MaxSegmentDataSize)
+        throw EWriteError(Format(SSegmentTooLarge, {dataSize}));
     if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&source)) {
         if (memory->Remaining() < dataSize) throw EReadError();
         WriteSegmentFromBuffer(stream, marker, memory->Memory() + memory->Position(), dataSize);

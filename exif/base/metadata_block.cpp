@@ -11,7 +11,9 @@ namespace lumivo {
 
 namespace {
 
-bool BytesAt(const uint8_t* data, std::string_view bytes) { return std::memcmp(data, bytes.data(), bytes.size()) == 0; }
+bool BytesAt(const uint8_t* data, std::string_view bytes) {
+    return std::memcmp(data, bytes.data(), bytes.size()) == 0;
+}
 
 }  // namespace
 
@@ -40,9 +42,13 @@ void TUserMemoryStream::ChangeMemory(const void* memory, int64_t size) {
     FPosition = 0;
 }
 
-int64_t TUserMemoryStream::Write(const void*, int64_t) { throw EStreamError(SStreamIsReadOnly); }
+int64_t TUserMemoryStream::Write(const void*, int64_t) {
+    throw EStreamError(SStreamIsReadOnly);
+}
 
-void TUserMemoryStream::SetSize(int64_t) { throw EStreamError(SStreamIsReadOnly); }
+void TUserMemoryStream::SetSize(int64_t) {
+    throw EStreamError(SStreamIsReadOnly);
+}
 
 TMetadataBlock::TMetadataBlock(IStreamPersist* dataSource) {
     if (dataSource != nullptr) dataSource->SaveToStream(FData);

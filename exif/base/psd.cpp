@@ -43,7 +43,8 @@ std::vector<std::shared_ptr<IAdobeResBlock>> BlocksOf(const std::vector<std::sha
 
 }  // namespace
 
-TAdobeResBlockParser::TAdobeResBlockParser(TStream& stream, TPSDInfo& info) : TAdobeResBlockEnumerator(&stream) {
+TAdobeResBlockParser::TAdobeResBlockParser(TStream& stream, TPSDInfo& info)
+    : TAdobeResBlockEnumerator(&stream) {
     ParseHeader(info);
 }
 
@@ -80,11 +81,14 @@ std::shared_ptr<IAdobeResBlockParser> ScanPSDResourceBlocks(std::unique_ptr<TStr
     return std::make_shared<TAdobeResBlockParser>(std::move(stream), info);
 }
 
-bool StreamIsPSD(TStream& stream) { return StreamStartsWith(stream, PSDSignature, true); }
+bool StreamIsPSD(TStream& stream) {
+    return StreamStartsWith(stream, PSDSignature, true);
+}
 
 void WritePSDHeaderInfo(TStream& stream, const TPSDInfo& info) {
     const TPSDHeaderInfo& header = info.Header;
-    if (header.PaletteData.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw ERangeError();
+    if (header.PaletteData.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw ERangeError();
     WriteRawBytes(stream, PSDSignature);
     WriteWord(stream, header.Channels, BigEndian);
     WriteInt32(stream, header.Height, BigEndian);

@@ -9,15 +9,20 @@
 
 namespace lumivo {
 
-static_assert(std::endian::native == std::endian::little, "the library keeps data in little-endian host order");
+static_assert(std::endian::native == std::endian::little,
+              "the library keeps data in little-endian host order");
 
 int32_t SwapInt32Bytes(int32_t value) {
     return static_cast<int32_t>(SwapUInt32Bytes(static_cast<uint32_t>(value)));
 }
 
-uint32_t SwapUInt32Bytes(uint32_t value) { return __builtin_bswap32(value); }
+uint32_t SwapUInt32Bytes(uint32_t value) {
+    return __builtin_bswap32(value);
+}
 
-uint16_t SwapWordBytes(uint16_t value) { return __builtin_bswap16(value); }
+uint16_t SwapWordBytes(uint16_t value) {
+    return __builtin_bswap16(value);
+}
 
 double SwapDoubleBytes(double value) {
     return std::bit_cast<double>(__builtin_bswap64(std::bit_cast<uint64_t>(value)));
@@ -73,7 +78,8 @@ bool StreamStartsWith(TStream& stream, const void* signature, uint8_t length, bo
 
 bool StreamStartsWith(TStream& stream, std::string_view signature, bool restorePosition) {
     if (signature.size() > 255) return false;
-    return StreamStartsWith(stream, signature.data(), static_cast<uint8_t>(signature.size()), restorePosition);
+    return StreamStartsWith(stream, signature.data(), static_cast<uint8_t>(signature.size()),
+                            restorePosition);
 }
 
 void WriteWord(TStream& stream, uint16_t value, TEndianness endianness) {

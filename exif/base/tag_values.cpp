@@ -6,7 +6,8 @@
 
 namespace lumivo {
 
-TDateTimeTagValue TDateTimeTagValue::CreateFromString(std::string_view text, const TFormatSettings& settings) {
+TDateTimeTagValue TDateTimeTagValue::CreateFromString(std::string_view text,
+                                                      const TFormatSettings& settings) {
     TDateTime value;
     return TryStrToDateTime(text, value, settings) ? TDateTimeTagValue(value) : TDateTimeTagValue();
 }

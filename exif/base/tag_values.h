@@ -45,7 +45,9 @@ public:
     friend bool operator>=(const TDateTimeTagValue& a, const TDateTimeTagValue& b) { return b <= a; }
 
 private:
-    bool BothPresent(const TDateTimeTagValue& b) const { return !MissingOrInvalid() && !b.MissingOrInvalid(); }
+    bool BothPresent(const TDateTimeTagValue& b) const {
+        return !MissingOrInvalid() && !b.MissingOrInvalid();
+    }
     double FValue = MissingValue;
 };
 
@@ -64,31 +66,17 @@ public:
     bool MissingOrInvalid() const { return FMissingOrInvalid; }
     T Value() const { return FValue; }
     explicit operator T() const { return FValue; }
-    explicit operator int64_t() const
-        requires(!std::same_as<T, int64_t>)
-    {
-        return FValue;
-    }
-    explicit operator uint64_t() const
-        requires(std::is_unsigned_v<T>)
-    {
-        return FValue;
-    }
-    explicit operator int32_t() const
-        requires(std::same_as<T, uint16_t>)
-    {
-        return FValue;
-    }
+    explicit operator int64_t() const requires(!std::same_as<T, int64_t>) { return FValue; }
+    explicit operator uint64_t() const requires(std::is_unsigned_v<T>) { return FValue; }
+    explicit operator int32_t() const requires(std::same_as<T, uint16_t>) { return FValue; }
     // A word widens into either 32-bit record; missing stays missing.
     template <class U>
-        requires(std::same_as<T, uint16_t> && (std::same_as<U, int32_t> || std::same_as<U, uint32_t>))
+    requires(std::same_as<T, uint16_t> && (std::same_as<U, int32_t> || std::same_as<U, uint32_t>))
     operator TIntegerTagValue<U>() const {
         return FMissingOrInvalid ? TIntegerTagValue<U>() : TIntegerTagValue<U>(static_cast<U>(FValue));
     }
     // Negation in 32-bit two's complement: -2147483648 stays as it is.
-    TIntegerTagValue operator-() const
-        requires(std::same_as<T, int32_t>)
-    {
+    TIntegerTagValue operator-() const requires(std::same_as<T, int32_t>) {
         if (FMissingOrInvalid) return *this;
         return TIntegerTagValue(static_cast<int32_t>(0u - static_cast<uint32_t>(FValue)));
     }

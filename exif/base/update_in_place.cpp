@@ -37,7 +37,8 @@ std::string ResolvePath(const std::string& fileName) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(fileName.c_str(), nullptr), &std::free);
     if (!resolved) {
         int error = errno;
-        throw EFOpenError(Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
+        throw EFOpenError(
+            Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
     }
     return resolved.get();
 }

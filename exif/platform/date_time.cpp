@@ -73,7 +73,9 @@ void SkipBlanks(std::string_view text, size_t& at) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -81,12 +83,13 @@ int DaysInMonth(int year, int month) {
 }
 
 bool IsValidDate(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 bool IsValidTime(int hour, int minute, int second, int milliSecond) {
-    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && milliSecond >= 0 &&
-           milliSecond < 1000;
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 &&
+           milliSecond >= 0 && milliSecond < 1000;
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
@@ -114,7 +117,8 @@ bool TryEncodeDateTime(const TDateTimeParts& parts, TDateTime& value) {
 
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime value;
-    if (!TryEncodeDate(year, month, day, value)) throw EConvertError("Ungültiges Argument zum Codieren des Datums");
+    if (!TryEncodeDate(year, month, day, value))
+        throw EConvertError("Ungültiges Argument zum Codieren des Datums");
     return value;
 }
 

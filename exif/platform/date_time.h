@@ -42,11 +42,13 @@ bool TryDecodeDateTime(TDateTime value, TDateTimeParts& parts);
 TDateTimeParts DecodeDateTime(TDateTime value);
 
 // Formats with the letters of TFormatSettings.
-std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& settings = FormatSettings());
+std::string FormatDateTime(std::string_view format, TDateTime value,
+                           const TFormatSettings& settings = FormatSettings());
 // Short date, then long time; the time is left out at exactly midnight.
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings = FormatSettings());
 // Reads a date in the order of ShortDateFormat, optionally followed by a blank and a time
 // (hours, minutes and optionally seconds and milliseconds, with an optional AM or PM).
-bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& settings = FormatSettings());
+bool TryStrToDateTime(std::string_view text, TDateTime& value,
+                      const TFormatSettings& settings = FormatSettings());
 
 }  // namespace lumivo

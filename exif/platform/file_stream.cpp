@@ -15,7 +15,9 @@ namespace lumivo {
 
 namespace {
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
 
 int LockFor(uint16_t mode) {
     if (mode == fmCreate) return LOCK_EX;
@@ -56,9 +58,11 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         if (FHandle >= 0) ::close(FHandle);
         FHandle = -1;
         if (create) {
-            throw EFCreateError(Format("Datei \"%s\" kann nicht erstellt werden. %s", {fileName, ErrorText(error)}));
+            throw EFCreateError(
+                Format("Datei \"%s\" kann nicht erstellt werden. %s", {fileName, ErrorText(error)}));
         }
-        throw EFOpenError(Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
+        throw EFOpenError(
+            Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
     };
     if (FHandle < 0) fail(errno);
     struct stat info {};
@@ -74,7 +78,8 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
 }
 
-TFileStream::TFileStream(int handle, std::string fileName) : FHandle(handle), FFileName(std::move(fileName)) {}
+TFileStream::TFileStream(int handle, std::string fileName)
+    : FHandle(handle), FFileName(std::move(fileName)) {}
 
 TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
@@ -105,7 +110,9 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                 : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                    : SEEK_END;
     off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (result < 0) throw EStreamError("Ungültige Stream-Position");
     return result;

@@ -17,8 +17,7 @@ public:
     TFormatArg(const std::string& text) : FValue(std::string_view(text)) {}
     TFormatArg(const char* text) : FValue(std::string_view(text)) {}
     template <class T>
-        requires std::is_integral_v<T>
-    TFormatArg(T value) : FValue(static_cast<int64_t>(value)) {}
+    requires std::is_integral_v<T> TFormatArg(T value) : FValue(static_cast<int64_t>(value)) {}
 
     const std::variant<std::string_view, int64_t>& Value() const { return FValue; }
 

@@ -17,9 +17,12 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? FPosition : FSize;
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? FPosition
+                                                      : FSize;
     int64_t target;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0) throw EStreamError("Ungültige Stream-Position");
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        throw EStreamError("Ungültige Stream-Position");
     FPosition = target;
     return FPosition;
 }

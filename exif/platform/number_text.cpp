@@ -43,9 +43,13 @@ bool TryParse(std::string_view text, T& value) {
 
 }  // namespace
 
-bool TryStrToInt(std::string_view text, int32_t& value) { return TryParse(text, value); }
+bool TryStrToInt(std::string_view text, int32_t& value) {
+    return TryParse(text, value);
+}
 
-bool TryStrToInt64(std::string_view text, int64_t& value) { return TryParse(text, value); }
+bool TryStrToInt64(std::string_view text, int64_t& value) {
+    return TryParse(text, value);
+}
 
 int32_t StrToInt(std::string_view text) {
     int32_t value;

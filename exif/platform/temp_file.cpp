@@ -29,14 +29,17 @@ TTempFile::TTempFile(const std::string& folder, std::string_view prefix) {
     int handle = ::mkostemp(name.data(), O_CLOEXEC);
     if (handle < 0) {
         int error = errno;
-        throw EInOutError(Format("Temporäre Datei in \"%s\" kann nicht erstellt werden. %s", {folder, std::strerror(error)}),
+        throw EInOutError(Format("Temporäre Datei in \"%s\" kann nicht erstellt werden. %s",
+                                 {folder, std::strerror(error)}),
                           error);
     }
     FPath.assign(name.data());
     FStream = std::make_unique<TFileStream>(handle, FPath);
 }
 
-void TTempFile::Close() { FStream.reset(); }
+void TTempFile::Close() {
+    FStream.reset();
+}
 
 TTempFile::~TTempFile() {
     FStream.reset();

@@ -15,7 +15,8 @@ bool TryParsePart(std::string_view text, T& value) {
         return TryStrToInt(text, value);
     } else {
         int64_t wide;
-        if (!TryStrToInt64(text, wide) || wide < 0 || wide > std::numeric_limits<uint32_t>::max()) return false;
+        if (!TryStrToInt64(text, wide) || wide < 0 || wide > std::numeric_limits<uint32_t>::max())
+            return false;
         value = static_cast<T>(wide);
         return true;
     }
@@ -36,7 +37,8 @@ TTiffFraction<T> TTiffFraction<T>::Create(TCurrency quotient) {
     n /= g;
     d /= g;
     if constexpr (std::is_signed_v<T>) {
-        if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) throw ERangeError();
+        if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+            throw ERangeError();
     }
     return {static_cast<T>(n), static_cast<T>(d)};
 }

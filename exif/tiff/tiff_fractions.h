@@ -37,7 +37,9 @@ struct TTiffFraction {
     // Empty when missing; the numerator alone when the denominator is 1.
     std::string AsString() const;
     long double Quotient() const {
-        return MissingOrInvalid() ? 0.0L : static_cast<long double>(Numerator) / static_cast<long double>(Denominator);
+        return MissingOrInvalid()
+                   ? 0.0L
+                   : static_cast<long double>(Numerator) / static_cast<long double>(Denominator);
     }
 
     bool operator==(const TTiffFraction&) const = default;

@@ -29,7 +29,9 @@ enum TTiffDataType : uint16_t {
 // Element sizes in bytes, indexed by the data type 1 to 13 (entry 0 is never used).
 inline constexpr std::array<uint8_t, 14> ElementSizeTable = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
 
-constexpr bool IsValidDataType(uint16_t dataType) { return dataType >= tdByte && dataType <= tdIfd; }
+constexpr bool IsValidDataType(uint16_t dataType) {
+    return dataType >= tdByte && dataType <= tdIfd;
+}
 
 // A (type, count) pair is well formed when the type is defined, the count is not negative and the
 // data fit in 2147483647 bytes.
@@ -40,7 +42,9 @@ constexpr bool IsWellFormed(uint16_t dataType, int64_t elementCount) {
 
 // The data size in bytes of a well-formed pair; 0 for any other.
 constexpr int32_t TiffDataSize(uint16_t dataType, int64_t elementCount) {
-    return IsWellFormed(dataType, elementCount) ? static_cast<int32_t>(elementCount * ElementSizeTable[dataType]) : 0;
+    return IsWellFormed(dataType, elementCount)
+               ? static_cast<int32_t>(elementCount * ElementSizeTable[dataType])
+               : 0;
 }
 
 // A set of data types: bit n stands for type n.

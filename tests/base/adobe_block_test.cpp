@@ -16,7 +16,9 @@ std::shared_ptr<TAdobeBlock> BlockWith(const std::string& name, uint16_t id, con
     return test::AdobeBlock(id, data, name);
 }
 
-Bytes Saved(const std::shared_ptr<TAdobeBlock>& block) { return test::SavedBlocks({block}); }
+Bytes Saved(const std::shared_ptr<TAdobeBlock>& block) {
+    return test::SavedBlocks({block});
+}
 
 TEST(AdobeBlock, WritesNamePaddingAndDataPadding) {
     EXPECT_EQ(Saved(BlockWith("A", 1028, {7, 8})),
@@ -87,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedBlock{"ShortName", {'8', 'B', 'I', 'M', 0x04, 0x04, 0x05, 'a', 'b'}},
                     DamagedBlock{"NoNamePad", {'8', 'B', 'I', 'M', 0x04, 0x04, 0x00}},
                     DamagedBlock{"NegativeSize", {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0x80, 0, 0, 0}},
-                    DamagedBlock{"HugeSize", {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 1}},
+                    DamagedBlock{"HugeSize",
+                                 {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 1}},
                     DamagedBlock{"ShortData", {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 4, 1, 2}},
                     DamagedBlock{"NoDataPad", {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 1, 1}}),
     [](const auto& tc) { return tc.param.name; });
@@ -95,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::pair<uint16_t, bool>> Enumerate(TStream* stream) {
     std::vector<std::pair<uint16_t, bool>> found;
     auto enumerator = std::make_shared<TAdobeResBlockEnumerator>(stream);
-    while (enumerator->MoveNext()) found.emplace_back(enumerator->Current()->TypeID(), enumerator->Current()->LoadedCleanly());
+    while (enumerator->MoveNext())
+        found.emplace_back(enumerator->Current()->TypeID(), enumerator->Current()->LoadedCleanly());
     return found;
 }
 

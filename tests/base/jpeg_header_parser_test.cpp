@@ -27,13 +27,14 @@ std::ostream& operator<<(std::ostream& os, const Found& f) {
 
 std::vector<Found> Walk(TStream& stream, const TJPEGMarkers& markers) {
     std::vector<Found> found;
-    for (const auto& s : ScanJPEGSegments(stream, markers)) found.push_back({s->MarkerNum(), s->Offset(), s->TotalSize()});
+    for (const auto& s : ScanJPEGSegments(stream, markers))
+        found.push_back({s->MarkerNum(), s->Offset(), s->TotalSize()});
     return found;
 }
 
 TEST(JPEGHeaderParser, ReportsOnlyTheMarkersAskedFor) {
-    Bytes file = Jpeg({Segment(0xE0, Bytes(14, 0)), Segment(0xE1, {1, 2}), Segment(0xDB, Bytes(5, 0)),
-                       Segment(0xE1, {3})});
+    Bytes file = Jpeg(
+        {Segment(0xE0, Bytes(14, 0)), Segment(0xE1, {1, 2}), Segment(0xDB, Bytes(5, 0)), Segment(0xE1, {3})});
     auto stream = StreamOf(file);
     EXPECT_EQ(Walk(*stream, {0xE1}), (std::vector<Found>{{0xE1, 20, 6}, {0xE1, 35, 5}}));
 }
@@ -140,13 +141,14 @@ TEST_P(JPEGHeaderParserTruncated, RaisesAReadError) {
     EXPECT_THROW(while (parser->MoveNext()){}, EReadError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JPEGHeaderParserTruncated,
-                         testing::Values(Truncated{"NothingAfterSOI", {0xFF, 0xD8}},
-                                         Truncated{"OnlyFillBytes", {0xFF, 0xD8, 0xFF, 0xFF}},
-                                         Truncated{"HalfALength", {0xFF, 0xD8, 0xFF, 0xE1, 0x00}},
-                                         Truncated{"ShortPayload", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x08, 1, 2}},
-                                         Truncated{"SkippedPastTheEnd", {0xFF, 0xD8, 0xFF, 0xDB, 0x10, 0x00, 1}}),
-                         [](const auto& tc) { return tc.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JPEGHeaderParserTruncated,
+    testing::Values(Truncated{"NothingAfterSOI", {0xFF, 0xD8}},
+                    Truncated{"OnlyFillBytes", {0xFF, 0xD8, 0xFF, 0xFF}},
+                    Truncated{"HalfALength", {0xFF, 0xD8, 0xFF, 0xE1, 0x00}},
+                    Truncated{"ShortPayload", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x08, 1, 2}},
+                    Truncated{"SkippedPastTheEnd", {0xFF, 0xD8, 0xFF, 0xDB, 0x10, 0x00, 1}}),
+    [](const auto& tc) { return tc.param.name; });
 
 TEST(JPEGHeaderParser, LengthsBelowTwoWrapAround) {
     // Length 0 stands for a 65534-byte payload, so a short file raises instead of looping.

@@ -14,7 +14,9 @@ using test::BytesOf;
 using test::ContentOf;
 using test::StreamOf;
 
-Bytes Photoshop30() { return BytesOf(std::string_view("Photoshop 3.0\0", 14)); }
+Bytes Photoshop30() {
+    return BytesOf(std::string_view("Photoshop 3.0\0", 14));
+}
 
 Bytes ResourceBlock(uint16_t id, const Bytes& data) {
     Bytes out = {'8', 'B', 'I', 'M', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0};
@@ -98,7 +100,8 @@ TEST_P(AdobeApp13, IsRecognisedByMarkerSignatureAndSize) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdobeApp13,
     testing::Values(App13Case{"Photoshop3", 0xED, test::Concat({Photoshop30(), Bytes(6, 0)}), true},
-                    App13Case{"Photoshop25", 0xED, test::Concat({BytesOf("Adobe_Photoshop2.5:"), Bytes(1, 0)}), true},
+                    App13Case{"Photoshop25", 0xED,
+                              test::Concat({BytesOf("Adobe_Photoshop2.5:"), Bytes(1, 0)}), true},
                     App13Case{"NineteenBytes", 0xED, BytesOf("Adobe_Photoshop2.5:"), false},
                     App13Case{"OtherMarker", 0xE1, test::Concat({Photoshop30(), Bytes(6, 0)}), false},
                     App13Case{"OtherSignature", 0xED, BytesOf("Photoshop 4.0 and more"), false}),
@@ -106,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AdobeApp13, EnumeratesItsResourceBlocksAndFindsIPTC) {
     Bytes iptc = {0x1C, 0x02, 0x78, 0x00, 0x01, 'x'};
-    auto segment = SegmentWith(0xED, test::Concat({Photoshop30(), ResourceBlock(1005, Bytes(16, 1)),
-                                                   ResourceBlock(1028, iptc)}));
+    auto segment = SegmentWith(
+        0xED, test::Concat({Photoshop30(), ResourceBlock(1005, Bytes(16, 1)), ResourceBlock(1028, iptc)}));
     std::vector<uint16_t> ids;
     auto blocks = segment->GetEnumerator();
     segment.reset();  // the enumerator keeps the segment's data alive

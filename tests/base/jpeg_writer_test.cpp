@@ -90,7 +90,9 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Listed& l) { return os << int(l.marker) << ":" << l.kind; }
+std::ostream& operator<<(std::ostream& os, const Listed& l) {
+    return os << int(l.marker) << ":" << l.kind;
+}
 
 // The header segments of a JPEG, with their kinds, up to and including SOS.
 std::vector<Listed> ListSegments(const Bytes& file) {
@@ -124,21 +126,25 @@ TEST(RewriteJPEG, PutsExifThenXMPAfterTheAPP0Segments) {
 TEST(RewriteJPEG, WritesNewSourcesBehindTheirSignatures) {
     TFixedSource exif(Bytes{'M', 'M', 0, 0x2A, 0, 0, 0, 8}), xmp(BytesOf("<?xpacket begin?>"));
     Bytes output = Rewrite(Jpeg({App0, Exif, Dqt}), &exif, &xmp);
-    EXPECT_EQ(output, test::Concat({{0xFF, 0xD8}, App0,
+    EXPECT_EQ(output, test::Concat({{0xFF, 0xD8},
+                                    App0,
                                     Segment(0xE1, test::Concat({BytesOf(std::string_view("Exif\0\0", 6)),
                                                                 {'M', 'M', 0, 0x2A, 0, 0, 0, 8}})),
                                     Segment(0xE1, test::Concat({BytesOf(std::string_view(
                                                                     "http://ns.adobe.com/xap/1.0/\0", 29)),
                                                                 BytesOf("<?xpacket begin?>")})),
-                                    Dqt, test::ScanAndEOI()}));
+                                    Dqt,
+                                    test::ScanAndEOI()}));
 }
 
 TEST(RewriteJPEG, AnEmptySourceRemovesTheSegment) {
     TFixedSource empty(Bytes{});
     Bytes output = Rewrite(Jpeg({App0, Exif, Xmp, Dqt}), &empty, nullptr);
-    EXPECT_EQ(ListSegments(output), (std::vector<Listed>{{0xE0, ""}, {0xE1, "xmp"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
+    EXPECT_EQ(ListSegments(output),
+              (std::vector<Listed>{{0xE0, ""}, {0xE1, "xmp"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
     output = Rewrite(Jpeg({App0, Exif, Xmp, Dqt}), nullptr, &empty);
-    EXPECT_EQ(ListSegments(output), (std::vector<Listed>{{0xE0, ""}, {0xE1, "exif"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
+    EXPECT_EQ(ListSegments(output),
+              (std::vector<Listed>{{0xE0, ""}, {0xE1, "exif"}, {0xDB, ""}, {0xDA, ""}, {0xD9, ""}}));
 }
 
 TEST(RewriteJPEG, ASecondExifSegmentStaysInItsPlace) {

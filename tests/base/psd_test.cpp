@@ -19,19 +19,28 @@ Bytes BigEndian32(uint32_t v) {
             static_cast<uint8_t>(v)};
 }
 
-std::shared_ptr<IAdobeResBlock> Block(uint16_t id, const Bytes& data) { return test::AdobeBlock(id, data); }
+std::shared_ptr<IAdobeResBlock> Block(uint16_t id, const Bytes& data) {
+    return test::AdobeBlock(id, data);
+}
 
-Bytes ResourceBytes(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) { return test::SavedBlocks(blocks); }
+Bytes ResourceBytes(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) {
+    return test::SavedBlocks(blocks);
+}
 
 // A PSD file: header, colour mode data, resources, a layer section and some image data.
 Bytes Psd(const Bytes& palette, const Bytes& resources, const Bytes& layers = {1, 2}) {
     return test::Concat({BytesOf(std::string_view("8BPS\0\1\0\0\0\0\0\0", 12)),
-                         {0x00, 0x03},                 // channels
-                         BigEndian32(480), BigEndian32(640),  // height, width
-                         {0x00, 0x08, 0x00, 0x03},     // depth, RGB
-                         BigEndian32(static_cast<uint32_t>(palette.size())), palette,
-                         BigEndian32(static_cast<uint32_t>(resources.size())), resources,
-                         BigEndian32(static_cast<uint32_t>(layers.size())), layers, {0xAA, 0xBB}});
+                         {0x00, 0x03},  // channels
+                         BigEndian32(480),
+                         BigEndian32(640),          // height, width
+                         {0x00, 0x08, 0x00, 0x03},  // depth, RGB
+                         BigEndian32(static_cast<uint32_t>(palette.size())),
+                         palette,
+                         BigEndian32(static_cast<uint32_t>(resources.size())),
+                         resources,
+                         BigEndian32(static_cast<uint32_t>(layers.size())),
+                         layers,
+                         {0xAA, 0xBB}});
 }
 
 TEST(PSD, ReadsTheHeaderAndEnumeratesTheResources) {
@@ -98,17 +107,18 @@ Bytes Cut(Bytes bytes, size_t size) {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PSDDamaged,
-                         testing::Values(BadPsd{"Version2", WithByte(Psd({}, {}), 5, 2), true},
-                                         BadPsd{"ReservedNotZero", WithByte(Psd({}, {}), 9, 1), true},
-                                         BadPsd{"WrongSignature", WithByte(Psd({}, {}), 0, '9'), true},
-                                         BadPsd{"NegativePaletteLength", WithByte(Psd({}, {}), 26, 0x80), true},
-                                         BadPsd{"NegativeResourceLength", WithByte(Psd({}, {}), 30, 0x80), true},
-                                         BadPsd{"MissingLayerLength", Cut(Psd({}, {}), 34), true},
-                                         BadPsd{"HeaderCutShort", Cut(Psd({}, {}), 20), false},
-                                         BadPsd{"PaletteCutShort", Cut(Psd({1, 2, 3, 4}, {}), 32), false},
-                                         BadPsd{"HugePalette", Cut(WithByte(Psd({}, {}), 26, 0x7F), 34), false}),
-                         [](const auto& tc) { return tc.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PSDDamaged,
+    testing::Values(BadPsd{"Version2", WithByte(Psd({}, {}), 5, 2), true},
+                    BadPsd{"ReservedNotZero", WithByte(Psd({}, {}), 9, 1), true},
+                    BadPsd{"WrongSignature", WithByte(Psd({}, {}), 0, '9'), true},
+                    BadPsd{"NegativePaletteLength", WithByte(Psd({}, {}), 26, 0x80), true},
+                    BadPsd{"NegativeResourceLength", WithByte(Psd({}, {}), 30, 0x80), true},
+                    BadPsd{"MissingLayerLength", Cut(Psd({}, {}), 34), true},
+                    BadPsd{"HeaderCutShort", Cut(Psd({}, {}), 20), false},
+                    BadPsd{"PaletteCutShort", Cut(Psd({1, 2, 3, 4}, {}), 32), false},
+                    BadPsd{"HugePalette", Cut(WithByte(Psd({}, {}), 26, 0x7F), 34), false}),
+    [](const auto& tc) { return tc.param.name; });
 
 TEST(PSD, StreamIsPSDLooksWithoutMoving) {
     auto stream = StreamOf(Psd({}, {}));
@@ -138,7 +148,8 @@ TEST(PSD, HeaderAndResourcesAreWrittenAsTheyWereRead) {
 
 TEST(PSD, AnEmptyResourceSectionIsJustItsLength) {
     TMemoryStream out;
-    WritePSDResourceSection(out, std::vector<std::shared_ptr<IInterface>>{nullptr, std::make_shared<TMetadataBlock>()});
+    WritePSDResourceSection(
+        out, std::vector<std::shared_ptr<IInterface>>{nullptr, std::make_shared<TMetadataBlock>()});
     EXPECT_EQ(ContentOf(out), (Bytes{0, 0, 0, 0}));
 }
 
@@ -150,7 +161,8 @@ TEST(AdobeApp13Segment, HoldsTheSignatureAndTheBlocks) {
     EXPECT_TRUE(segment->IsAdobeApp13());
     EXPECT_EQ(ContentOf(segment->Data()),
               test::Concat({BytesOf(std::string_view("Photoshop 3.0\0", 14)), ResourceBytes({block})}));
-    EXPECT_EQ(ContentOf(MakeAdobeApp13Segment(nullptr)->Data()), BytesOf(std::string_view("Photoshop 3.0\0", 14)));
+    EXPECT_EQ(ContentOf(MakeAdobeApp13Segment(nullptr)->Data()),
+              BytesOf(std::string_view("Photoshop 3.0\0", 14)));
     std::vector<std::shared_ptr<IInterface>> wrong = {std::make_shared<TMetadataBlock>()};
     EXPECT_THROW(MakeAdobeApp13Segment(&wrong), EIntfCastError);
 }

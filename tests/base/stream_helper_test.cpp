@@ -91,15 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SmallIntSameBits", [](TStream& s) { WriteSmallInt(s, -2, BigEndian); }, {0xFF, 0xFE}},
         WriteCase{"UInt32Big", [](TStream& s) { WriteUInt32(s, 0x01020304, BigEndian); }, {1, 2, 3, 4}},
         WriteCase{"UInt32Small", [](TStream& s) { WriteUInt32(s, 0x01020304, SmallEndian); }, {4, 3, 2, 1}},
-        WriteCase{"Int32SameBits", [](TStream& s) { WriteInt32(s, -1, SmallEndian); }, {0xFF, 0xFF, 0xFF, 0xFF}},
-        WriteCase{"DoubleBig", [](TStream& s) { WriteDouble(s, BigEndian, 1.0); }, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
-        WriteCase{"DoubleSmall", [](TStream& s) { WriteDouble(s, SmallEndian, 1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        WriteCase{
+            "Int32SameBits", [](TStream& s) { WriteInt32(s, -1, SmallEndian); }, {0xFF, 0xFF, 0xFF, 0xFF}},
+        WriteCase{
+            "DoubleBig", [](TStream& s) { WriteDouble(s, BigEndian, 1.0); }, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
+        WriteCase{"DoubleSmall",
+                  [](TStream& s) { WriteDouble(s, SmallEndian, 1.0); },
+                  {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
         WriteCase{"RawBytes", [](TStream& s) { WriteRawBytes(s, "ab"); }, {'a', 'b'}},
         WriteCase{"RawEmpty", [](TStream& s) { WriteRawBytes(s, ""); }, {}},
         WriteCase{"UTF16Small", [](TStream& s) { WriteUTF16Text(s, "Ab", false); }, {0x41, 0, 0x62, 0}},
         WriteCase{"UTF16Big", [](TStream& s) { WriteUTF16Text(s, "Ab", true); }, {0, 0x41, 0, 0x62}},
         WriteCase{"FormattedUTF8", [](TStream& s) { WriteFormattedUTF8(s, "%s", {"ä"}); }, {0xC3, 0xA4}},
-        WriteCase{"FormattedNumber", [](TStream& s) { WriteFormattedUTF8(s, "<%d>", {12}); },
+        WriteCase{"FormattedNumber",
+                  [](TStream& s) { WriteFormattedUTF8(s, "<%d>", {12}); },
                   {'<', '1', '2', '>'}}),
     [](const auto& tc) { return tc.param.name; });
 

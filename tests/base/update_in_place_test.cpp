@@ -167,7 +167,9 @@ public:
         Content.resize(static_cast<size_t>(s.Size() - s.Position()));
         s.ReadBuffer(Content.data(), static_cast<int64_t>(Content.size()));
     }
-    void SaveToStream(TStream& s) override { s.WriteBuffer(Content.data(), static_cast<int64_t>(Content.size())); }
+    void SaveToStream(TStream& s) override {
+        s.WriteBuffer(Content.data(), static_cast<int64_t>(Content.size()));
+    }
     Bytes Content;
 };
 

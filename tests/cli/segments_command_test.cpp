@@ -48,7 +48,8 @@ TEST(SegmentsCommand, DescribesEverySampleInJSON) {
         ASSERT_FALSE(segments.empty());
         EXPECT_EQ(segments.front()["offset"], 2);
         EXPECT_EQ(segments.back()["marker"], 0xD9);
-        EXPECT_EQ(segments.back()["offset"].get<int64_t>() + 2, static_cast<int64_t>(std::filesystem::file_size(path)));
+        EXPECT_EQ(segments.back()["offset"].get<int64_t>() + 2,
+                  static_cast<int64_t>(std::filesystem::file_size(path)));
         for (const auto& s : segments) {
             EXPECT_EQ(s.contains("resources"), s["kind"] == "photoshop");
         }
@@ -74,9 +75,10 @@ TEST(SegmentsCommand, ListsPhotoshopResourcesWithNamesSizesAndState) {
 
 TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
     test::TScratchDir dir;
-    test::Bytes file = test::Jpeg({test::Segment(0xE0, test::Bytes(14, 0)), test::Segment(0xE1, test::ExifPayload()),
-                                   test::Segment(0xED, test::Concat({test::BytesOf(std::string_view("Photoshop 3.0\0", 14)),
-                                                                     {'8', 'B', 'I', 'M', 0x04, 0x04, 0x01, 'A', 0, 0, 0, 1, 7, 0}}))});
+    test::Bytes file = test::Jpeg(
+        {test::Segment(0xE0, test::Bytes(14, 0)), test::Segment(0xE1, test::ExifPayload()),
+         test::Segment(0xED, test::Concat({test::BytesOf(std::string_view("Photoshop 3.0\0", 14)),
+                                           {'8', 'B', 'I', 'M', 0x04, 0x04, 0x01, 'A', 0, 0, 0, 1, 7, 0}}))});
     test::WriteFile(dir / "a.jpg", file);
     TRun run = RunCli({"segments", (dir / "a.jpg").string()});
     EXPECT_EQ(run.status, 0);
@@ -91,7 +93,8 @@ TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
 
 TEST(SegmentsCommand, KeepsWhatWasFoundWhenTheWalkFails) {
     test::TScratchDir dir;
-    test::Bytes file = test::Concat({{0xFF, 0xD8}, test::Segment(0xE1, test::ExifPayload()), {0xFF, 0xDB, 0x00, 0x40, 1}});
+    test::Bytes file =
+        test::Concat({{0xFF, 0xD8}, test::Segment(0xE1, test::ExifPayload()), {0xFF, 0xDB, 0x00, 0x40, 1}});
     test::WriteFile(dir / "cut.jpg", file);
     TRun run = RunCli({"segments", "--json", (dir / "cut.jpg").string()});
     EXPECT_EQ(run.status, 1);

@@ -70,7 +70,8 @@ TEST(DateTimeText, GermanDesktopShowsDayMonthYearAndTheTime) {
     EXPECT_EQ(DateTimeToStr(v, German()), "17.05.2013 08:30:15");
     EXPECT_EQ(DateTimeToStr(EncodeDate(2013, 5, 17), German()), "17.05.2013");
     EXPECT_EQ(DateTimeToStr(EncodeDateTime({2013, 5, 17, 15, 4, 5, 0}), American()), "5/17/2013 3:04:05 PM");
-    EXPECT_EQ(FormatDateTime("yy-m-d h:n:s", EncodeDateTime({2009, 1, 2, 3, 4, 5, 0}), German()), "09-1-2 3:4:5");
+    EXPECT_EQ(FormatDateTime("yy-m-d h:n:s", EncodeDateTime({2009, 1, 2, 3, 4, 5, 0}), German()),
+              "09-1-2 3:4:5");
 }
 
 TEST(DateTimeText, ParsesInTheOrderOfTheShortDateFormat) {

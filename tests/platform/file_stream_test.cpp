@@ -64,7 +64,8 @@ TEST_P(FileStreamLocks, KeepOtherOpenersOutAsTheShareModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShareModes, FileStreamLocks,
-    testing::Values(LockCase{"ReadersShare", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
+    testing::Values(LockCase{"ReadersShare", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite,
+                             true},
                     LockCase{"ReaderKeepsWriterOut", fmOpenRead | fmShareDenyWrite,
                              fmOpenReadWrite | fmShareExclusive, false},
                     LockCase{"ExclusiveKeepsReaderOut", fmOpenReadWrite | fmShareExclusive,

@@ -39,12 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"2147483648", std::nullopt, 2147483648LL},
                     IntCase{"9223372036854775807", std::nullopt, 9223372036854775807LL},
                     IntCase{"9223372036854775808", std::nullopt, std::nullopt}, IntCase{"$1F", 31, 31},
-                    IntCase{"0x1f", 31, 31}, IntCase{"-$10", -16, -16}, IntCase{"$FFFFFFFF", -1, 4294967295LL},
-                    IntCase{"", std::nullopt, std::nullopt}, IntCase{"-", std::nullopt, std::nullopt},
-                    IntCase{"$", std::nullopt, std::nullopt}, IntCase{" 5", std::nullopt, std::nullopt},
-                    IntCase{"5 ", std::nullopt, std::nullopt}, IntCase{"1.5", std::nullopt, std::nullopt},
-                    IntCase{"--5", std::nullopt, std::nullopt}, IntCase{"abc", std::nullopt, std::nullopt}),
-                         [](const auto& tc) { return "Case" + std::to_string(tc.index); });
+                    IntCase{"0x1f", 31, 31}, IntCase{"-$10", -16, -16},
+                    IntCase{"$FFFFFFFF", -1, 4294967295LL}, IntCase{"", std::nullopt, std::nullopt},
+                    IntCase{"-", std::nullopt, std::nullopt}, IntCase{"$", std::nullopt, std::nullopt},
+                    IntCase{" 5", std::nullopt, std::nullopt}, IntCase{"5 ", std::nullopt, std::nullopt},
+                    IntCase{"1.5", std::nullopt, std::nullopt}, IntCase{"--5", std::nullopt, std::nullopt},
+                    IntCase{"abc", std::nullopt, std::nullopt}),
+    [](const auto& tc) { return "Case" + std::to_string(tc.index); });
 
 TEST(IntegerText, RaisingFormsNameTheText) {
     EXPECT_EQ(StrToInt("12"), 12);

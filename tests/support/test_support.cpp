@@ -9,7 +9,9 @@
 
 namespace lumivo::test {
 
-Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes BytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -74,7 +76,9 @@ void TFixedSource::SaveToStream(TStream& stream) {
     stream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
 }
 
-std::filesystem::path CorpusDir() { return LUMIVO_CORPUS_DIR; }
+std::filesystem::path CorpusDir() {
+    return LUMIVO_CORPUS_DIR;
+}
 
 std::vector<std::filesystem::path> CorpusJpegs() {
     std::vector<std::filesystem::path> files;
@@ -111,7 +115,8 @@ TScratchDir::~TScratchDir() {
 
 std::vector<std::string> TScratchDir::FileNames() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FPath)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(FPath))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -66,9 +66,9 @@ TEST_P(LongWordFractionText, Parses) {
 INSTANTIATE_TEST_SUITE_P(Cases, LongWordFractionText,
                          testing::Values(ParseCase{"7", 7, 1}, ParseCase{"3/4", 3, 4}, ParseCase{"1/0", 1, 0},
                                          ParseCase{"4294967295/1", 4294967295u, 1}, ParseCase{"abc", 0, 0},
-                                         ParseCase{"/5", 0, 0}, ParseCase{"5/", 0, 0}, ParseCase{"1/2/3", 0, 0},
-                                         ParseCase{"-1/2", 0, 0}, ParseCase{"4294967296", 0, 0},
-                                         ParseCase{"", 0, 0}),
+                                         ParseCase{"/5", 0, 0}, ParseCase{"5/", 0, 0},
+                                         ParseCase{"1/2/3", 0, 0}, ParseCase{"-1/2", 0, 0},
+                                         ParseCase{"4294967296", 0, 0}, ParseCase{"", 0, 0}),
                          [](const auto& tc) { return "Case" + std::to_string(tc.index); });
 
 TEST(TiffFractions, SignedParsing) {
@@ -78,13 +78,15 @@ TEST(TiffFractions, SignedParsing) {
 
 TEST(TiffFractions, FromADecimalInLowestTerms) {
     EXPECT_EQ(TTiffLongWordFraction::Create(TCurrency::FromDouble(0.5)), TTiffLongWordFraction::Create(1, 2));
-    EXPECT_EQ(TTiffLongWordFraction::Create(TCurrency::FromDouble(1.25)), TTiffLongWordFraction::Create(5, 4));
+    EXPECT_EQ(TTiffLongWordFraction::Create(TCurrency::FromDouble(1.25)),
+              TTiffLongWordFraction::Create(5, 4));
     EXPECT_EQ(TTiffLongWordFraction::Create(TCurrency::FromDouble(2)), TTiffLongWordFraction::Create(2, 1));
     EXPECT_EQ(TTiffLongWordFraction::Create(TCurrency::FromRaw(1)), TTiffLongWordFraction::Create(1, 10000));
     auto zero = TTiffLongWordFraction::Create(TCurrency::FromRaw(0));
     EXPECT_EQ(zero, TTiffLongWordFraction::Create(0, 1));
     EXPECT_FALSE(zero.MissingOrInvalid());
-    EXPECT_EQ(TTiffLongIntFraction::Create(TCurrency::FromDouble(-0.75)), TTiffLongIntFraction::Create(-3, 4));
+    EXPECT_EQ(TTiffLongIntFraction::Create(TCurrency::FromDouble(-0.75)),
+              TTiffLongIntFraction::Create(-3, 4));
     EXPECT_THROW(TTiffLongIntFraction::Create(TCurrency::FromDouble(3e9)), ERangeError);
 }
 
