@@ -32,8 +32,12 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     int64_t end;
     if (__builtin_add_overflow(FPosition, count, &end)) return 0;
     if (end > Size()) {
+        int64_t oldSize = Size();
         if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 2));
         SetPointer(MutableMemory(), end);
+        // A gap left by writing past the end reads as zeros, never as stale memory.
+        if (FPosition > oldSize)
+            std::memset(MutableMemory() + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
     }
     std::memcpy(MutableMemory() + FPosition, buffer, static_cast<size_t>(count));
     FPosition = end;
@@ -42,8 +46,10 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 
 void TMemoryStream::SetSize(int64_t newSize) {
     if (newSize < 0) throw EStreamError("Ungültige Stream-Größe");
+    int64_t oldSize = Size();
     if (newSize > FCapacity) SetCapacity(newSize);
     SetPointer(MutableMemory(), newSize);
+    if (newSize > oldSize) std::memset(MutableMemory() + oldSize, 0, static_cast<size_t>(newSize - oldSize));
     if (FPosition > newSize) FPosition = newSize;
 }
 

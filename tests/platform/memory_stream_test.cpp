@@ -35,6 +35,15 @@ TEST(MemoryStream, WritingPastTheEndFillsTheGapAndSeekingKeepsContent) {
     EXPECT_EQ(ContentOf(*stream), (Bytes{1, 9, 3}));
 }
 
+TEST(MemoryStream, GrowthReadsAsZeros) {
+    auto stream = StreamOf({1, 2});
+    stream->SetSize(4);
+    stream->SetPosition(6);
+    uint8_t b = 9;
+    stream->WriteBuffer(&b, 1);
+    EXPECT_EQ(ContentOf(*stream), (Bytes{1, 2, 0, 0, 0, 0, 9}));
+}
+
 TEST(MemoryStream, SetSizeShrinksAndPullsThePositionBack) {
     auto stream = StreamOf({1, 2, 3, 4, 5});
     stream->SetPosition(5);
