@@ -86,10 +86,11 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     TTempFile replacement(folder, ".lumivo-");
     save(original, replacement.Stream());
     TFileStream& out = replacement.Stream();
-    if (::fchmod(out.Handle(), info.st_mode & 07777) != 0) RaiseOSError(replacement.Path(), errno);
+    // Owner first: a change of owner may clear the set-id bits that the mode then restores.
     if (::fchown(out.Handle(), info.st_uid, info.st_gid) != 0 && errno != EPERM) {
         RaiseOSError(replacement.Path(), errno);
     }
+    if (::fchmod(out.Handle(), info.st_mode & 07777) != 0) RaiseOSError(replacement.Path(), errno);
     out.Flush();
     replacement.Close();
     if (::rename(replacement.Path().c_str(), path.c_str()) != 0) RaiseOSError(path, errno);

@@ -35,7 +35,8 @@ int LockFor(uint16_t mode) {
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
     bool create = mode == fmCreate;
-    int flags = O_CLOEXEC;
+    // Non-blocking only while opening, so that a FIFO cannot hang the open.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
         // Truncated only once the lock is held, so a file another opener holds is never cut short.
         flags |= O_RDWR | O_CREAT;
@@ -68,6 +69,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno);
     if (int lock = LockFor(mode); lock != 0) {
         int rc;
         do {

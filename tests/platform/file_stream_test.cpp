@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "exif/platform/exceptions.h"
@@ -39,6 +41,11 @@ TEST(FileStream, OpeningWhatIsNotThereOrIsAFolderRaises) {
     EXPECT_THROW(TFileStream((dir / "missing").string(), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.Path().string(), fmOpenRead | fmShareDenyWrite), EFOpenError);
     EXPECT_THROW(TFileStream((dir / "no" / "such" / "folder").string(), fmCreate), EFCreateError);
+    // A FIFO without a writer neither hangs the open nor yields data.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    TFileStream fifo((dir / "fifo").string(), fmOpenRead | fmShareDenyWrite);
+    char c;
+    EXPECT_EQ(fifo.Read(&c, 1), 0);
 }
 
 struct LockCase {
