@@ -69,10 +69,7 @@ TEST(AdobeBlock, KindTestsFollowTheResourceID) {
     EXPECT_EQ(made->TypeID(), 1058);
 }
 
-struct DamagedBlock {
-    const char* name;
-    Bytes bytes;
-};
+using DamagedBlock = test::TNamedBytes;
 
 class AdobeBlockDamaged : public testing::TestWithParam<DamagedBlock> {};
 

@@ -128,10 +128,7 @@ TEST(JPEGHeaderParser, RejectsWhatIsNotAJPEG) {
     EXPECT_THROW(ScanJPEGSegments(StreamOf({0xFF, 0xD9}), {0xE1}), EInvalidJPEGHeader);
 }
 
-struct Truncated {
-    const char* name;
-    Bytes bytes;
-};
+using Truncated = test::TNamedBytes;
 
 class JPEGHeaderParserTruncated : public testing::TestWithParam<Truncated> {};
 

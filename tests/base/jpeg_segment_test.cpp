@@ -52,10 +52,7 @@ TEST(UserJPEGSegment, LoadsAMarkerWithoutLengthAsEmpty) {
     EXPECT_EQ(stream->Position(), 1);
 }
 
-struct BadLoad {
-    const char* name;
-    Bytes bytes;
-};
+using BadLoad = test::TNamedBytes;
 
 class UserJPEGSegmentBadLoad : public testing::TestWithParam<BadLoad> {};
 

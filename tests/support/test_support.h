@@ -17,6 +17,12 @@ namespace lumivo::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// A named byte fixture, for tables of cases.
+struct TNamedBytes {
+    const char* name;
+    Bytes bytes;
+};
+
 Bytes BytesOf(std::string_view text);
 Bytes Concat(std::initializer_list<Bytes> parts);
 std::unique_ptr<TMemoryStream> StreamOf(const Bytes& bytes);
