@@ -29,4 +29,30 @@ public:
     using EVelkExifException::EVelkExifException;
 };
 
+class EInvalidTiffData : public EVelkExifException {
+public:
+    EInvalidTiffData() : EVelkExifException(SInvalidTiffData) {}
+    using EVelkExifException::EVelkExifException;
+};
+
+class ETagAlreadyExists : public EInvalidTiffData {
+public:
+    explicit ETagAlreadyExists(int tagID);
+};
+
+class ENotOnlyASCIIError : public EInvalidTiffData {
+public:
+    ENotOnlyASCIIError() : EInvalidTiffData(SNotOnlyASCII) {}
+};
+
+class EExifDataPatcherError : public EVelkExifException {
+public:
+    using EVelkExifException::EVelkExifException;
+};
+
+class EIllegalEditOfExifData : public EExifDataPatcherError {
+public:
+    EIllegalEditOfExifData() : EExifDataPatcherError(SIllegalEditOfExifData) {}
+};
+
 }  // namespace lumivo

@@ -7,6 +7,11 @@ inline constexpr const char* SUnsupportedGraphicFormat = "Unsupported graphic fo
 inline constexpr const char* SInvalidJPEGHeader = "JPEG header is not valid";
 inline constexpr const char* SInvalidPSDHeader = "Photoshop (PSD) file header is not valid";
 inline constexpr const char* SStreamIsReadOnly = "Stream is read-only";
+inline constexpr const char* SInvalidTiffData = "Invalid TIFF data";
+inline constexpr const char* STagAlreadyExists = "Tag with ID of \"%d\" already exists in section";
+inline constexpr const char* SNotOnlyASCII = "Tag may contain only ASCII string data";
+inline constexpr const char* SIllegalEditOfExifData =
+    "Illegal attempt to edit the Exif data in such a way that it would change the file structure";
 inline constexpr const char* SSegmentTooLarge =
     "JPEG segment data of %d bytes is too large; a segment holds at most 65533 bytes";
 

@@ -1,4 +1,5 @@
-// Lets a range-for walk an enumerator object (MoveNext, then Current) held by a shared_ptr:
+// Lets a range-for walk an enumerator object (MoveNext, then Current), held by a shared_ptr or
+// as a plain value:
 //   for (const auto& segment : ScanJPEGSegments(stream, markers)) ...
 #pragma once
 
@@ -38,6 +39,17 @@ TEnumeratorIterator<E> begin(const std::shared_ptr<E>& enumerator) {
 
 template <CEnumerator E>
 TEnumeratorEnd end(const std::shared_ptr<E>&) {
+    return {};
+}
+
+// Enumerators that are plain values.
+template <CEnumerator E>
+TEnumeratorIterator<E> begin(E& enumerator) {
+    return TEnumeratorIterator<E>(&enumerator);
+}
+
+template <CEnumerator E>
+TEnumeratorEnd end(E&) {
     return {};
 }
 

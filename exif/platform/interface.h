@@ -28,8 +28,14 @@ std::shared_ptr<I> InterfaceCast(const std::shared_ptr<T>& obj) {
     return result;
 }
 
-// Base of objects that expose interfaces but are owned and freed by an explicit owner, never
-// through a shared_ptr of their own.
+// A handle to an object someone else owns: it shares no ownership and frees nothing.
+template <class I, class T>
+std::shared_ptr<I> NonOwning(T* obj) {
+    return std::shared_ptr<I>(std::shared_ptr<void>(), obj);
+}
+
+// Base of objects that expose interfaces but are owned and freed by an explicit owner; the
+// handles they give out are NonOwning ones.
 class TNoRefCountInterfacedObject : public virtual IInterface {
 public:
     template <class I>

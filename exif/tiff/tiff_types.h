@@ -47,6 +47,11 @@ constexpr int32_t TiffDataSize(uint16_t dataType, int64_t elementCount) {
                : 0;
 }
 
+// Converts element data of the given type between the byte order of a structure and the host
+// order, unit by unit: bytes stay, 16-bit elements, 32-bit units (a rational is two) and 8-byte
+// doubles are reversed. The conversion is its own inverse; SmallEndian data is left as it is.
+void ConvertTiffElements(uint8_t* data, int64_t size, uint16_t dataType, bool bigEndian);
+
 // A set of data types: bit n stands for type n.
 class TTiffDataTypes {
 public:

@@ -1,0 +1,214 @@
+// Reading TIFF structures: the header, the chain of image file directories, their entries and the
+// data of single tags. Damage does not raise: a directory keeps what it could read and reports
+// load errors. Only a malformed header raises EInvalidTiffData.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "exif/base/metadata_block.h"
+#include "exif/base/stream_helper.h"
+#include "exif/platform/enumerator.h"
+#include "exif/tiff/tiff_types.h"
+
+namespace lumivo {
+
+// One 12-byte directory entry as found. Offsets are relative to the parser's base position.
+struct TTiffTagInfo {
+    uint32_t HeaderOffset = 0;
+    uint32_t DataOffset = 0;
+    TTiffTagID ID = 0;
+    uint16_t DataType = 0;
+    // -1 when the data offset failed its checks.
+    int32_t ElementCount = 0;
+
+    bool IsWellFormed() const { return lumivo::IsWellFormed(DataType, ElementCount); }
+    int32_t DataSize() const { return TiffDataSize(DataType, ElementCount); }
+};
+
+using TTiffTagInfoDynArray = std::vector<TTiffTagInfo>;
+
+class ITiffDirectory;
+
+class ITiffTag : public virtual IMetadataBlock {
+public:
+    virtual uint16_t DataType() = 0;
+    virtual std::shared_ptr<ITiffDirectory> Parent() = 0;
+    virtual int32_t ElementCount() = 0;
+    virtual TTiffTagID ID() = 0;
+    virtual uint32_t OriginalDataOffset() = 0;
+};
+
+class ITiffDirectoryEnumerator : public virtual IInterface {
+public:
+    virtual std::shared_ptr<ITiffTag> Current() = 0;
+    virtual bool MoveNext() = 0;
+};
+
+class ITiffDirectory : public virtual IInterface {
+public:
+    virtual std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() = 0;
+    // The position in the main chain, the ID of the pointing tag for a sub-directory, or -1.
+    virtual int32_t DirIndex() = 0;
+    virtual std::shared_ptr<ITiffDirectory> ParentDirectory() = 0;
+    virtual int32_t Count() = 0;
+    virtual bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) = 0;
+    virtual bool TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount = 1,
+                           int32_t maxElementCount = 2147483647) = 0;
+};
+
+class ITiffParser;
+
+class IFoundTiffDirectory : public virtual ITiffDirectory {
+public:
+    virtual TMetadataLoadErrors LoadErrors() = 0;
+    virtual std::shared_ptr<ITiffParser> Parser() = 0;
+    virtual std::shared_ptr<const TTiffTagInfoDynArray> TagInfo() = 0;
+    virtual bool IsLastInChain() = 0;
+    virtual bool HoldsExifThumbnail() = 0;
+    // Lets dest load the JPEG thumbnail that tag 513 points to; false when there is none or it
+    // fails to load.
+    virtual bool LoadThumbnailInto(IStreamPersist& dest) = 0;
+};
+
+// Walks the main chain of directories. A chain that leads back to a directory already visited
+// ends there.
+class TTiffParserEnumerator {
+public:
+    TTiffParserEnumerator(std::shared_ptr<ITiffParser> source, int64_t maxPossibleOffset, int32_t nextOffset);
+    bool MoveNext();
+    std::shared_ptr<IFoundTiffDirectory> Current() const { return FCurrent; }
+
+private:
+    std::shared_ptr<IFoundTiffDirectory> FCurrent;
+    int64_t FMaxPossibleOffset;
+    int32_t FNextIndex = 0;
+    int32_t FNextOffset;
+    std::shared_ptr<ITiffParser> FSource;
+    std::vector<int32_t> FVisited;
+};
+
+class ITiffParser : public virtual IInterface {
+public:
+    virtual int64_t BasePosition() = 0;
+    virtual TEndianness Endianness() = 0;
+    virtual TTiffParserEnumerator GetEnumerator() = 0;
+    virtual TStream& Stream() = 0;
+    // Reads the entry's DataSize bytes into buffer, in host byte order; EReadError on a short read.
+    virtual void ReadTagData(const TTiffTagInfo& info, void* buffer) = 0;
+    virtual bool OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDirectory>& directory) = 0;
+    virtual bool OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
+                                  std::shared_ptr<IFoundTiffDirectory>& directory) = 0;
+};
+
+class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTiffParser> {
+public:
+    // Reads the header at the stream's position; raises EInvalidTiffData when it is not one.
+    explicit TTiffParser(TStream& stream);
+    explicit TTiffParser(std::unique_ptr<TStream> stream);
+    // Reads no header: the base position and byte order are given.
+    TTiffParser(TStream& stream, int64_t basePosition, TEndianness endianness);
+
+    int64_t BasePosition() override { return FBasePosition; }
+    TEndianness Endianness() override { return FEndianness; }
+    TTiffParserEnumerator GetEnumerator() override;
+    TStream& Stream() override { return *FStream; }
+    void ReadTagData(const TTiffTagInfo& info, void* buffer) override;
+    bool OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDirectory>& directory) override;
+    bool OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
+                          std::shared_ptr<IFoundTiffDirectory>& directory) override;
+
+private:
+    void ReadHeader();
+    void ComputeMaxOffset();
+
+    int64_t FBasePosition = 0;
+    int64_t FMaxOffsetValue = 0;
+    TEndianness FEndianness = SmallEndian;
+    int32_t FFirstDirOffset = 0;
+    TStream* FStream;
+    std::unique_ptr<TStream> FOwnedStream;
+};
+
+class TFoundTiffDirectory : public IFoundTiffDirectory,
+                            public std::enable_shared_from_this<TFoundTiffDirectory> {
+public:
+    // Reads the directory at base position + offset; data offsets are shifted by internalOffset.
+    TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser, std::shared_ptr<ITiffDirectory> parent,
+                        int32_t index, int64_t offset, int64_t internalOffset);
+    // Reads with internal offset 0 and accepts the directory when it has no load errors or kept at
+    // least three entries.
+    static bool TryCreate(const std::shared_ptr<ITiffParser>& parser,
+                          const std::shared_ptr<ITiffDirectory>& parent, int32_t index, int64_t offset,
+                          std::shared_ptr<IFoundTiffDirectory>& instance);
+
+    std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() override;
+    int32_t DirIndex() override { return FIndex; }
+    std::shared_ptr<ITiffDirectory> ParentDirectory() override { return FParent; }
+    int32_t Count() override { return static_cast<int32_t>(FTags->size()); }
+    bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) override;
+    bool TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount = 1,
+                   int32_t maxElementCount = 2147483647) override;
+
+    TMetadataLoadErrors LoadErrors() override { return FLoadErrors; }
+    std::shared_ptr<ITiffParser> Parser() override { return FParser; }
+    std::shared_ptr<const TTiffTagInfoDynArray> TagInfo() override { return FTags; }
+    bool IsLastInChain() override { return !FMoreToFollow; }
+    bool HoldsExifThumbnail() override;
+    bool LoadThumbnailInto(IStreamPersist& dest) override;
+
+    void SetMoreToFollow(bool value) { FMoreToFollow = value; }
+
+private:
+    // The index of the entry with the ID, or -1; the search stops at the first ID not below it.
+    int FindEntry(TTiffTagID id) const;
+
+    int32_t FIndex;
+    TMetadataLoadErrors FLoadErrors;
+    std::shared_ptr<ITiffDirectory> FParent;
+    std::shared_ptr<ITiffParser> FParser;
+    std::shared_ptr<const TTiffTagInfoDynArray> FTags;
+    bool FMoreToFollow = false;
+};
+
+class TFoundTiffTag : public TMetadataBlock, public ITiffTag {
+public:
+    // The tag of entry index of a found directory, its data read and then made read-only.
+    TFoundTiffTag(std::shared_ptr<TFoundTiffDirectory> parent, int index);
+    // A free-standing tag: the source's bytes as data (count = bytes / element size), or one zero
+    // element without a source.
+    TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, IStreamPersist* source);
+
+    uint16_t DataType() override { return FInfo.DataType; }
+    std::shared_ptr<ITiffDirectory> Parent() override { return FParent; }
+    int32_t ElementCount() override { return FInfo.ElementCount; }
+    TTiffTagID ID() override { return FInfo.ID; }
+    uint32_t OriginalDataOffset() override { return FInfo.DataOffset; }
+
+protected:
+    bool HasIPTCBlockID() override { return FInfo.ID == 33723; }
+    bool HasXMPBlockID() override { return FInfo.ID == 700; }
+
+private:
+    std::shared_ptr<TFoundTiffDirectory> FParent;
+    TTiffTagInfo FInfo;
+};
+
+// True when the next 4 bytes are a TIFF byte-order mark and the number 42; the byte order is
+// taken from how 42 is stored. The position moves on only on success with advanceOnSuccess.
+bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess);
+std::shared_ptr<ITiffParser> OpenTiffParser(TStream& stream);
+std::shared_ptr<ITiffParser> OpenTiffParser(std::unique_ptr<TStream> stream);
+// One directory of a structure whose header is elsewhere, such as inside a maker note.
+std::shared_ptr<IFoundTiffDirectory> ReadTiffDirectoryAt(TStream& stream, TEndianness endianness,
+                                                         int64_t basePosition, int64_t offset,
+                                                         int64_t internalOffset);
+
+// Whether a tag may hold the offset of a sub-directory: a single IFD, or a single LONG that is not
+// one of the image-structure tags.
+bool MayPointToSubDirectory(TTiffTagID id, uint16_t dataType, int32_t elementCount);
+// The elements of a SHORT, LONG or IFD tag widened to 32 bits; empty for other types.
+std::vector<uint32_t> ReadTagAsLongWords(ITiffTag& tag);
+
+}  // namespace lumivo
