@@ -57,7 +57,7 @@ public:
 
 class IMetadataBlock : public virtual IInterface {
 public:
-    virtual TDataStream& Data() = 0;
+    virtual TCustomMemoryStream& Data() = 0;
     virtual bool IsExifBlock(bool checkID = true) = 0;
     virtual bool IsIPTCBlock(bool checkID = true) = 0;
     virtual bool IsXMPBlock(bool checkID = true) = 0;

@@ -135,7 +135,7 @@ void TTiffParser::ReadTagData(const TTiffTagInfo& info, void* buffer) {
 bool TTiffParser::OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDirectory>& directory) {
     directory.reset();
     if (!MayPointToSubDirectory(tag.ID(), tag.DataType(), tag.ElementCount())) return false;
-    TDataStream& data = tag.Data();
+    TCustomMemoryStream& data = tag.Data();
     uint32_t offset;
     if (data.Size() < 4) return false;
     std::memcpy(&offset, data.Memory(), 4);
@@ -341,7 +341,7 @@ std::vector<uint32_t> ReadTagAsLongWords(ITiffTag& tag) {
     uint16_t type = tag.DataType();
     int32_t count = tag.ElementCount();
     if (!IsOffsetType(type) || count < 0) return result;
-    TDataStream& data = tag.Data();
+    TCustomMemoryStream& data = tag.Data();
     int64_t elementSize = ElementSizeTable[type];
     int64_t available = std::min<int64_t>(count, data.Size() / elementSize);
     result.reserve(static_cast<size_t>(available));
