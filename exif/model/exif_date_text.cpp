@@ -21,8 +21,8 @@ std::string DateTimeToExifText(TDateTime value) {
     if (value == 0) return std::string(19, ' ');
     TDateTimeParts p = DecodeDateTime(value);
     char text[32];
-    std::snprintf(text, sizeof text, "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                  p.Second);
+    std::snprintf(text, sizeof text, "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second);
     return text;
 }
 

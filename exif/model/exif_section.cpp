@@ -40,9 +40,15 @@ private:
     TExifSection::TEnumerator FInner;
 };
 
-bool IsByteSizedInteger(uint16_t t) { return t == tdByte || t == tdSByte; }
-bool IsWordSizedInteger(uint16_t t) { return t == tdShort || t == tdSShort; }
-bool IsLongSizedInteger(uint16_t t) { return t == tdLong || t == tdSLong; }
+bool IsByteSizedInteger(uint16_t t) {
+    return t == tdByte || t == tdSByte;
+}
+bool IsWordSizedInteger(uint16_t t) {
+    return t == tdShort || t == tdSShort;
+}
+bool IsLongSizedInteger(uint16_t t) {
+    return t == tdLong || t == tdSLong;
+}
 
 }  // namespace
 
@@ -63,7 +69,9 @@ TExifSection::~TExifSection() {
     }
 }
 
-bool TExifSection::IsExtendable() const { return dynamic_cast<const TExtendableExifSection*>(this) != nullptr; }
+bool TExifSection::IsExtendable() const {
+    return dynamic_cast<const TExtendableExifSection*>(this) != nullptr;
+}
 
 int TExifSection::IndexOf(TTiffTagID id) const {
     for (size_t i = 0; i < FTagList.size(); ++i) {
@@ -86,8 +94,8 @@ bool TExifSection::Find(TTiffTagID id, TExifTag*& tag) const {
 bool TExifSection::TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount,
                              int32_t maxElementCount) {
     TExifTag* tag = Find(id);
-    return tag != nullptr && validDataTypes.Contains(tag->FDataType) && tag->FElementCount >= minElementCount &&
-           tag->FElementCount <= maxElementCount;
+    return tag != nullptr && validDataTypes.Contains(tag->FDataType) &&
+           tag->FElementCount >= minElementCount && tag->FElementCount <= maxElementCount;
 }
 
 void TExifSection::Changed() {
@@ -125,11 +133,13 @@ void TExifSection::CheckTagChange(TExifTag& tag, TTiffTagID newID, TTiffDataType
 
 void TExifSection::TagChanged(TExifTag& tag, TTagChangeKind kind) {
     if (kind == ckId) {
-        auto from = std::find_if(FTagList.begin(), FTagList.end(), [&](const auto& t) { return t.get() == &tag; });
+        auto from =
+            std::find_if(FTagList.begin(), FTagList.end(), [&](const auto& t) { return t.get() == &tag; });
         if (from != FTagList.end()) {
             std::unique_ptr<TExifTag> moving = std::move(*from);
             FTagList.erase(from);
-            auto to = std::find_if(FTagList.begin(), FTagList.end(), [&](const auto& t) { return t->FID >= tag.FID; });
+            auto to = std::find_if(FTagList.begin(), FTagList.end(),
+                                   [&](const auto& t) { return t->FID >= tag.FID; });
             FTagList.insert(to, std::move(moving));
         }
     }
@@ -191,7 +201,8 @@ void TExifSection::LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFi
         if (tiffFile && FKind == esGeneral && !IsMainDirectoryExifTag(info.ID, info.DataType)) continue;
         FTagList.push_back(std::make_unique<TExifTag>(this, directory, static_cast<int>(i)));
     }
-    std::stable_sort(FTagList.begin(), FTagList.end(), [](const auto& a, const auto& b) { return a->FID < b->FID; });
+    std::stable_sort(FTagList.begin(), FTagList.end(),
+                     [](const auto& a, const auto& b) { return a->FID < b->FID; });
     FModified = false;
 }
 
@@ -207,7 +218,8 @@ bool TExifSection::TryGetByteValue(TTiffTagID id, int index, uint8_t& value) con
 
 bool TExifSection::TryGetWordValue(TTiffTagID id, int index, uint16_t& value) const {
     TExifTag* tag = Find(id);
-    if (tag == nullptr || !(IsByteSizedInteger(tag->FDataType) || IsWordSizedInteger(tag->FDataType))) return false;
+    if (tag == nullptr || !(IsByteSizedInteger(tag->FDataType) || IsWordSizedInteger(tag->FDataType)))
+        return false;
     if (index < 0 || index >= tag->FElementCount) return false;
     value = tag->ReadWord(index, 0);
     return true;
@@ -277,7 +289,8 @@ uint32_t TExifSection::GetLongWordValue(TTiffTagID id, int index, uint32_t defau
 
 TLongIntTagValue TExifSection::GetLongIntValue(TTiffTagID id, int index) const {
     uint32_t value;
-    return TryGetLongWordValue(id, index, value) ? TLongIntTagValue(static_cast<int32_t>(value)) : TLongIntTagValue();
+    return TryGetLongWordValue(id, index, value) ? TLongIntTagValue(static_cast<int32_t>(value))
+                                                 : TLongIntTagValue();
 }
 
 int32_t TExifSection::GetLongIntValue(TTiffTagID id, int index, int32_t defaultValue) const {
@@ -307,7 +320,8 @@ std::string TExifSection::GetWindowsStringValue(TTiffTagID id, const std::string
 
 TDateTimeTagValue TExifSection::GetDateTimeValue(TTiffTagID mainID, TTiffTagID subSecsID) const {
     TDateTime value;
-    if (!TryExifTextToDateTime(GetStringValue(mainID, ""), value)) return TDateTimeTagValue::CreateMissingOrInvalid();
+    if (!TryExifTextToDateTime(GetStringValue(mainID, ""), value))
+        return TDateTimeTagValue::CreateMissingOrInvalid();
     if (subSecsID != 0 && FOwner != nullptr) {
         TExifTag* subSecs = FOwner->GetSection(esDetails).Find(subSecsID);
         if (subSecs != nullptr && subSecs->FDataType == tdAscii && subSecs->FElementCount > 1) {
@@ -517,12 +531,13 @@ void TExtendableExifSection::Assign(const TExifSection* source) {
 
 void TExtendableExifSection::CopyTags(const TExifSection& section) {
     for (TExifTag* tag : section.Tags()) {
-        AddOrUpdate(tag->ID(), static_cast<TTiffDataType>(tag->DataType()), tag->ElementCount(), tag->DataBytes());
+        AddOrUpdate(tag->ID(), static_cast<TTiffDataType>(tag->DataType()), tag->ElementCount(),
+                    tag->DataBytes());
     }
 }
 
 bool IsMainDirectoryExifTag(TTiffTagID id, uint16_t dataType) {
-    static constexpr TTiffTagID AnyType[] = {270, 271, 272, 274, 282, 283, 296, 305, 306, 315,
+    static constexpr TTiffTagID AnyType[] = {270, 271, 272, 274, 282, 283,   296,   305,   306,   315,
                                              318, 319, 529, 531, 532, 33432, 33723, 34665, 34853, 50341};
     if (std::find(std::begin(AnyType), std::end(AnyType), id) != std::end(AnyType)) return true;
     bool byteTag = id == 18246 || (id >= 40091 && id <= 40095) || id == PaddingTagID;

@@ -72,7 +72,8 @@ public:
     TLongIntTagValue GetLongIntValue(TTiffTagID id, int index) const;
     int32_t GetLongIntValue(TTiffTagID id, int index, int32_t defaultValue) const;
     TTiffLongWordFraction GetFractionValue(TTiffTagID id, int index) const;
-    TTiffLongWordFraction GetFractionValue(TTiffTagID id, int index, TTiffLongWordFraction defaultValue) const;
+    TTiffLongWordFraction GetFractionValue(TTiffTagID id, int index,
+                                           TTiffLongWordFraction defaultValue) const;
     std::string GetStringValue(TTiffTagID id, const std::string& defaultValue = "") const;
     std::string GetWindowsStringValue(TTiffTagID id, const std::string& defaultValue = "") const;
     // The date of the main tag, with the milliseconds of the sub-second tag in the container's

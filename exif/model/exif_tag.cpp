@@ -104,7 +104,7 @@ std::vector<std::string> SplitCommaText(std::string_view text) {
             }
         } else {
             size_t start = p;
-            while (p < n && static_cast<unsigned char>(text[p]) > 32 && text[p] != ',') ++p;
+            while (p<n&& static_cast<unsigned char>(text[p])> 32 && text[p] != ',') ++p;
             item.assign(text.substr(start, p - start));
         }
         items.push_back(std::move(item));
@@ -220,7 +220,9 @@ bool TExifTag::IsIPTCBlock(bool checkID) {
     return (!checkID || FID == 33723) && TryReadIPTCHeader(FDataStream, header, true);
 }
 
-std::shared_ptr<ITiffDirectory> TExifTag::Parent() { return NonOwning<ITiffDirectory>(FSection); }
+std::shared_ptr<ITiffDirectory> TExifTag::Parent() {
+    return NonOwning<ITiffDirectory>(FSection);
+}
 
 void TExifTag::SetID(TTiffTagID value) {
     if (value == FID) return;
@@ -330,7 +332,8 @@ uint16_t TExifTag::ReadWord(int index, uint16_t defaultValue) const {
         case tdSByte:
         case tdShort:
         case tdSShort:
-            return static_cast<uint16_t>(UnsignedElement(FData, ElementSizeTable[FDataType], static_cast<size_t>(index)));
+            return static_cast<uint16_t>(
+                UnsignedElement(FData, ElementSizeTable[FDataType], static_cast<size_t>(index)));
         default:
             return defaultValue;
     }
@@ -355,10 +358,12 @@ std::string TExifTag::ElementToText(int index) const {
         case tdAscii:
             return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(&FData[i]), 1));
         case tdRational:
-            return TTiffLongWordFraction{ElementAt<uint32_t>(FData, 2 * i), ElementAt<uint32_t>(FData, 2 * i + 1)}
+            return TTiffLongWordFraction{ElementAt<uint32_t>(FData, 2 * i),
+                                         ElementAt<uint32_t>(FData, 2 * i + 1)}
                 .AsString();
         case tdSRational:
-            return TTiffLongIntFraction{ElementAt<int32_t>(FData, 2 * i), ElementAt<int32_t>(FData, 2 * i + 1)}
+            return TTiffLongIntFraction{ElementAt<int32_t>(FData, 2 * i),
+                                        ElementAt<int32_t>(FData, 2 * i + 1)}
                 .AsString();
         case tdFloat:
             return FloatText(ElementAt<float>(FData, i));
