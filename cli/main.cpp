@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/segments_command.h"
+#include "cli/tags_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumivo-cli: inspect and restore the metadata of JPEG photographs"};
     app.require_subcommand(1);
     int status = 0;
     lumivo::cli::RegisterSegmentsCommand(app, status);
+    lumivo::cli::RegisterTagsCommand(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -383,7 +383,10 @@ std::string TExifTag::AsString() {
     if (!FAsStringCache.empty() || FElementCount == 0) return FAsStringCache;
     std::string text;
     if (FDataType == tdAscii) {
-        text = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size() - 1));
+        // The last byte is left out as the terminator only when it is one: files that omit the
+        // terminator would otherwise lose their last character.
+        size_t length = FData.back() == 0 ? FData.size() - 1 : FData.size();
+        text = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(FData.data()), length));
     } else if (FDataType == tdUndefined) {
         text = BytesToHexText(FData.data(), DataSize());
     } else if (HasWindowsStringData()) {

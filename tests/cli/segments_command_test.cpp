@@ -1,40 +1,16 @@
 // Runs lumivo-cli as a script would and reads what it prints.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "support/cli_runner.h"
 #include "support/test_support.h"
 
 namespace lumivo {
 namespace {
 
-struct TRun {
-    int status;
-    std::string out;
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-TRun RunCli(const std::vector<std::string>& args) {
-    std::string command = Quote(LUMIVO_CLI);
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    std::string out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using test::RunCli;
+using test::TRun;
 
 TEST(SegmentsCommand, DescribesEverySampleInJSON) {
     for (const auto& path : test::CorpusJpegs()) {

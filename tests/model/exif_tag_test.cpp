@@ -54,6 +54,11 @@ TEST_F(ExifTagTest, AsciiDropsItsTerminatorAndAnEmptyTextEmptiesTheTag) {
     EXPECT_EQ(tag->AsString(), "Größe");
 }
 
+TEST_F(ExifTagTest, AsciiWithoutTerminatorKeepsItsLastCharacter) {
+    EXPECT_EQ(Tag(306, tdAscii, test::BytesOf("2005:08:13 09:47:23"))->AsString(), "2005:08:13 09:47:23");
+    EXPECT_EQ(Tag(307, tdAscii, {'A', 0, 0})->AsString(), std::string("A\0", 2));
+}
+
 TEST_F(ExifTagTest, UndefinedIsHexText) {
     TExifTag* tag = Tag(37510, tdUndefined, {0x30, 0x32});
     EXPECT_EQ(tag->AsString(), "3032");

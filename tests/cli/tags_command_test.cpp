@@ -1,0 +1,215 @@
+// Runs lumivo-cli tags as a script would, and holds what it lists against exiv2, an independent
+// reader of the same files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "exif/platform/text.h"
+#include "support/cli_runner.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+using test::RunCommand;
+
+struct TListedTag {
+    int type;
+    int count;
+    std::string value;
+};
+
+// (section, tag ID) -> what the reader saw.
+using TListing = std::map<std::pair<std::string, int>, TListedTag>;
+
+const std::map<std::string, std::string> Exiv2Groups = {{"Image", "general"},
+                                                        {"Photo", "details"},
+                                                        {"Iop", "interop"},
+                                                        {"GPSInfo", "gps"},
+                                                        {"Thumbnail", "thumbnail"}};
+
+const std::map<std::string, int> Exiv2Types = {
+    {"Byte", 1},      {"Ascii", 2},  {"Short", 3}, {"Long", 4},       {"Rational", 5}, {"SByte", 6},
+    {"Undefined", 7}, {"SShort", 8}, {"SLong", 9}, {"SRational", 10}, {"Float", 11},   {"Double", 12}};
+
+TListing Exiv2Listing(const std::filesystem::path& file) {
+    TListing listing;
+    std::istringstream lines(RunCommand("exiv2 -pv " + test::ShellQuote(file.string())).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string id, group, name, type;
+        int count = 0;
+        if (!(fields >> id >> group >> name >> type >> count)) continue;
+        auto section = Exiv2Groups.find(group);
+        auto typeNumber = Exiv2Types.find(type);
+        if (section == Exiv2Groups.end() || typeNumber == Exiv2Types.end()) continue;
+        std::string value;
+        std::getline(fields, value);
+        value.erase(0, value.find_first_not_of(' '));
+        listing[{section->second, std::stoi(id, nullptr, 16)}] = {typeNumber->second, count, value};
+    }
+    return listing;
+}
+
+TListing OurListing(const nlohmann::json& json) {
+    TListing listing;
+    for (const auto& [section, content] : json["sections"].items()) {
+        for (const auto& tag : content["tags"]) {
+            listing[{section, tag["id"].get<int>()}] = {tag["type"], tag["count"], tag["value"]};
+        }
+    }
+    return listing;
+}
+
+// exiv2 prints rationals as n/d always; we leave out a denominator of 1 and print nothing for a
+// denominator of 0.
+std::string OurFormOfExiv2Rationals(const std::string& printed) {
+    std::string out;
+    std::istringstream elements(printed);
+    std::string element;
+    bool first = true;
+    while (elements >> element) {
+        if (!first) out += ',';
+        first = false;
+        size_t slash = element.find('/');
+        std::string denominator = element.substr(slash + 1);
+        if (denominator == "1") {
+            out += element.substr(0, slash);
+        } else if (denominator != "0") {
+            out += element;
+        }
+    }
+    return out;
+}
+
+std::string Utf16Bytes(const std::string& utf8) {
+    std::string out;
+    for (char16_t unit : Utf8ToUtf16(utf8))
+        out += std::to_string(unit & 0xFF) + " " + std::to_string(unit >> 8) + " ";
+    return out + "0 0";
+}
+
+// Our text of a value in the form exiv2 prints it, where the two forms can be matched.
+std::optional<std::string> AsExiv2Prints(const std::string& section, int id, const TListedTag& tag) {
+    if (section == "general" && id >= 0x9C9B && id <= 0x9C9F && tag.type == 1) return Utf16Bytes(tag.value);
+    switch (tag.type) {
+        case 1:
+        case 3:
+        case 4:
+        case 8:
+        case 9: {
+            std::string spaced = tag.value;
+            std::replace(spaced.begin(), spaced.end(), ',', ' ');
+            return spaced;
+        }
+        case 5:
+        case 10:
+            return tag.value;  // compared in our form, see OurFormOfExiv2Rationals
+        case 7: {
+            if (tag.count > 16) return std::nullopt;  // exiv2 interprets long undefined data
+            std::string out;
+            for (size_t i = 0; i + 1 < tag.value.size(); i += 2) {
+                if (!out.empty()) out += ' ';
+                out += std::to_string(std::stoi(tag.value.substr(i, 2), nullptr, 16));
+            }
+            return out;
+        }
+        case 2: {
+            std::string text = tag.value.substr(0, tag.value.find('\0'));
+            text.erase(text.find_last_not_of(' ') + 1);
+            return text;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+TEST(TagsCommand, ListsWhatAnIndependentReaderFinds) {
+    ASSERT_EQ(RunCommand("command -v exiv2").status, 0) << "exiv2 is needed as the outside checker";
+    std::vector<std::filesystem::path> files = test::CorpusJpegs();
+    for (const char* tiff : {"Arbitro.tiff", "Picoawards.tiff"})
+        files.push_back(test::CorpusDir() / "tiff" / tiff);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        auto run = test::RunCli({"tags", "--json", file.string()});
+        ASSERT_EQ(run.status, 0);
+        auto json = nlohmann::json::parse(run.out);
+        EXPECT_TRUE(json["error"].is_null());
+        TListing ours = OurListing(json), theirs = Exiv2Listing(file);
+        for (const auto& [key, tag] : theirs) {
+            SCOPED_TRACE(key.first + " " + std::to_string(key.second));
+            auto found = ours.find(key);
+            ASSERT_NE(found, ours.end());
+            EXPECT_EQ(found->second.type, tag.type);
+            EXPECT_EQ(found->second.count, tag.count);
+            if (auto printed = AsExiv2Prints(key.first, key.second, found->second)) {
+                std::string expected = tag.value;
+                if (tag.type == 2) expected.erase(expected.find_last_not_of(' ') + 1);
+                if (tag.type == 5 || tag.type == 10) expected = OurFormOfExiv2Rationals(expected);
+                EXPECT_EQ(*printed, expected);
+            }
+        }
+        for (const auto& [key, tag] : ours) {
+            if (key.second == 0xEA1C) continue;  // exiv2 does not list padding
+            EXPECT_TRUE(theirs.count(key)) << "only we list " << key.first << " " << key.second;
+        }
+    }
+}
+
+TEST(TagsCommand, PrintsSectionsAndShortensLongValues) {
+    auto run = test::RunCli({"tags", (test::CorpusDir() / "jpeg" / "Canon_40D.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("[general]\n0x010F Make 2 6 Canon\n"), std::string::npos);
+    EXPECT_NE(run.out.find("[gps]\n0x0000 GPSVersionID 1 4 2,2,0,0\n"), std::string::npos);
+    EXPECT_NE(run.out.find("0x9286 UserComment 7 264 " + std::string(60, '0') + "…\n"), std::string::npos);
+    for (const char* heading : {"[general]", "[details]", "[interop]", "[gps]", "[thumbnail]"}) {
+        EXPECT_NE(run.out.find(heading), std::string::npos) << heading;
+    }
+}
+
+TEST(TagsCommand, AFileWithoutExifGivesEmptySections) {
+    auto run = test::RunCli({"tags", "--json", (test::CorpusDir() / "jpeg" / "image01137.jpg").string()});
+    EXPECT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json["sections"].size(), 5u);
+    for (const auto& [name, section] : json["sections"].items()) {
+        EXPECT_TRUE(section["tags"].empty()) << name;
+        EXPECT_TRUE(section["loadErrors"].empty()) << name;
+    }
+    EXPECT_EQ(json["endianness"], "little");
+}
+
+TEST(TagsCommand, ReportsLoadErrorsOfDamagedDirectories) {
+    test::TScratchDir dir;
+    // A TIFF whose first directory claims 200 entries but holds 2, the second of a bad type.
+    test::Bytes tiff = {'M',  'M',  0, 0x2A, 0, 0, 0, 8, 0,   200,        //
+                        0x01, 0x0F, 0, 2,    0, 0, 0, 2, 'A', 0,   0, 0,  //
+                        0x01, 0x10, 0, 99,   0, 0, 0, 1, 0,   0,   0, 0,  //
+                        0,    0,    0, 0};
+    test::WriteFile(dir / "bad.tiff", tiff);
+    auto run = test::RunCli({"tags", "--json", (dir / "bad.tiff").string()});
+    EXPECT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["endianness"], "big");
+    EXPECT_EQ(json["sections"]["general"]["loadErrors"], (nlohmann::json{"leBadTagCount", "leBadTagHeader"}));
+    EXPECT_EQ(json["sections"]["general"]["tags"][0]["value"], "A");
+}
+
+TEST(TagsCommand, ForeignAndMissingFilesFail) {
+    test::TScratchDir dir;
+    test::WriteFile(dir / "notes.txt", test::BytesOf("hello"));
+    auto text = test::RunCli({"tags", "--json", (dir / "notes.txt").string()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(text.out)["error"], "Unsupported graphic format");
+    test::WriteFile(dir / "header.tiff", {'I', 'I', 0x2A, 0});
+    EXPECT_EQ(test::RunCli({"tags", (dir / "header.tiff").string()}).status, 1);
+    EXPECT_EQ(test::RunCli({"tags", (dir / "missing.jpg").string()}).status, 1);
+    EXPECT_EQ(test::RunCli({"tags"}).status, 2);
+}
+
+}  // namespace
+}  // namespace lumivo
