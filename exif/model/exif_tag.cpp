@@ -193,6 +193,7 @@ bool IsAsciiText(std::string_view text) {
 
 TExifTag::TExifTag(TExifSection* section, TTiffTagID id, TTiffDataType dataType, int32_t elementCount)
     : FDataType(dataType), FElementCount(std::max(elementCount, 0)), FID(id), FSection(section) {
+    if (!IsWellFormed(FDataType, FElementCount)) throw ERangeError();
     FData.assign(static_cast<size_t>(TiffDataSize(FDataType, FElementCount)), 0);
     FOriginalDataSize = DataSize();
     Rebind();

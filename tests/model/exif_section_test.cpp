@@ -80,6 +80,16 @@ TEST(ExifSection, KeepsTagsInIDOrderAndRefusesDuplicates) {
     EXPECT_TRUE(section.Modified());
 }
 
+TEST(ExifSection, RefusesTagsOfAnUndefinedType) {
+    TExtendableExifSection section(nullptr, esGeneral);
+    EXPECT_THROW(section.Add(1, static_cast<TTiffDataType>(14), 1), ERangeError);
+    EXPECT_THROW(section.Add(1, static_cast<TTiffDataType>(0), 1), ERangeError);
+    EXPECT_EQ(section.Count(), 0);
+    TExifTag* tag = section.Add(2, tdShort, 1);
+    EXPECT_THROW(tag->SetDataType(static_cast<TTiffDataType>(99)), ERangeError);
+    EXPECT_EQ(tag->DataType(), tdShort);
+}
+
 TEST(ExifSection, IDChangesResortAndMustNotCollide) {
     TExtendableExifSection section(nullptr, esGeneral);
     for (int id : {100, 200, 300}) section.Add(static_cast<TTiffTagID>(id), tdShort, 1);
