@@ -1,9 +1,9 @@
 #include "cli/segments_command.h"
 
 #include <iostream>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "cli/file_command.h"
 
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/platform/file_stream.h"
@@ -13,11 +13,6 @@ namespace lumivo::cli {
 
 namespace {
 
-struct TSegmentsOptions {
-    std::string FileName;
-    bool Json = false;
-};
-
 std::string KindOf(IFoundJPEGSegment& segment) {
     if (segment.IsExifBlock(true)) return "exif";
     if (segment.IsXMPBlock(true)) return "xmp";
@@ -25,13 +20,13 @@ std::string KindOf(IFoundJPEGSegment& segment) {
     return "-";
 }
 
-nlohmann::ordered_json DescribeSegment(IFoundJPEGSegment& segment) {
-    nlohmann::ordered_json entry = {{"offset", segment.Offset()},
-                                    {"marker", segment.MarkerNum()},
-                                    {"size", segment.TotalSize()},
-                                    {"kind", KindOf(segment)}};
+json DescribeSegment(IFoundJPEGSegment& segment) {
+    json entry = {{"offset", segment.Offset()},
+                  {"marker", segment.MarkerNum()},
+                  {"size", segment.TotalSize()},
+                  {"kind", KindOf(segment)}};
     if (segment.IsAdobeApp13()) {
-        nlohmann::ordered_json resources = nlohmann::ordered_json::array();
+        json resources = json::array();
         auto blocks = segment.GetEnumerator();
         while (blocks->MoveNext()) {
             auto block = blocks->Current();
@@ -51,7 +46,7 @@ std::string MarkerText(int marker) {
     return {Digits[(marker >> 4) & 0xF], Digits[marker & 0xF]};
 }
 
-void PrintText(const nlohmann::ordered_json& segments) {
+void PrintText(const json& segments) {
     for (const auto& s : segments) {
         std::cout << s["offset"].get<int64_t>() << ' ' << MarkerText(s["marker"].get<int>()) << ' '
                   << s["size"].get<int64_t>() << ' ' << s["kind"].get<std::string>() << '\n';
@@ -64,8 +59,8 @@ void PrintText(const nlohmann::ordered_json& segments) {
     }
 }
 
-int RunSegments(const TSegmentsOptions& options) {
-    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+int RunSegments(const TFileCommandOptions& options) {
+    json segments = json::array();
     std::string error;
     try {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
@@ -76,29 +71,19 @@ int RunSegments(const TSegmentsOptions& options) {
         error = e.what();
     }
     if (options.Json) {
-        nlohmann::ordered_json result = {
-            {"file", options.FileName},
-            {"segments", std::move(segments)},
-            {"error", error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(error)}};
-        std::cout << result.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        PrintJson({{"file", options.FileName}, {"segments", std::move(segments)}}, error);
     } else {
         PrintText(segments);
     }
-    if (error.empty()) return 0;
-    std::cerr << "lumivo-cli: " << options.FileName << ": " << error << '\n';
-    return 1;
+    return Finish(options, error);
 }
 
 }  // namespace
 
 void RegisterSegmentsCommand(CLI::App& app, int& status) {
-    auto options = std::make_shared<TSegmentsOptions>();
-    CLI::App* command = app.add_subcommand("segments",
-                                           "List the segments of a JPEG file and the Photoshop "
-                                           "resource blocks inside them");
-    command->add_option("FILE", options->FileName, "the JPEG file")->required();
-    command->add_flag("--json", options->Json, "print JSON instead of text");
-    command->callback([options, &status] { status = RunSegments(*options); });
+    AddFileCommand(app, "segments",
+                   "List the segments of a JPEG file and the Photoshop resource blocks inside them",
+                   "the JPEG file", RunSegments, status);
 }
 
 }  // namespace lumivo::cli

@@ -3,8 +3,9 @@
 #include <array>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "cli/file_command.h"
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
@@ -16,13 +17,6 @@
 namespace lumivo::cli {
 
 namespace {
-
-using json = nlohmann::ordered_json;
-
-struct TTagsOptions {
-    std::string FileName;
-    bool Json = false;
-};
 
 struct TNamedSection {
     const char* Name;
@@ -151,7 +145,7 @@ void PrintText(TLoadedSections& sections) {
     }
 }
 
-int RunTags(const TTagsOptions& options) {
+int RunTags(const TFileCommandOptions& options) {
     TLoadedSections sections;
     std::string error;
     try {
@@ -162,28 +156,21 @@ int RunTags(const TTagsOptions& options) {
     if (options.Json) {
         json described;
         for (const auto& named : SectionNames) described[named.Name] = DescribeSection(sections[named.Kind]);
-        json result = {{"file", options.FileName},
-                       {"endianness", sections.Endianness == BigEndian ? "big" : "little"},
-                       {"sections", std::move(described)},
-                       {"error", error.empty() ? json(nullptr) : json(error)}};
-        std::cout << result.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+        PrintJson({{"file", options.FileName},
+                   {"endianness", sections.Endianness == BigEndian ? "big" : "little"},
+                   {"sections", std::move(described)}},
+                  error);
     } else {
         PrintText(sections);
     }
-    if (error.empty()) return 0;
-    std::cerr << "lumivo-cli: " << options.FileName << ": " << error << '\n';
-    return 1;
+    return Finish(options, error);
 }
 
 }  // namespace
 
 void RegisterTagsCommand(CLI::App& app, int& status) {
-    auto options = std::make_shared<TTagsOptions>();
-    CLI::App* command =
-        app.add_subcommand("tags", "List the Exif tags of a JPEG or TIFF file, section by section");
-    command->add_option("FILE", options->FileName, "the JPEG or TIFF file")->required();
-    command->add_flag("--json", options->Json, "print JSON instead of text");
-    command->callback([options, &status] { status = RunTags(*options); });
+    AddFileCommand(app, "tags", "List the Exif tags of a JPEG or TIFF file, section by section",
+                   "the JPEG or TIFF file", RunTags, status);
 }
 
 }  // namespace lumivo::cli

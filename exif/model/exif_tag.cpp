@@ -327,17 +327,8 @@ uint32_t TExifTag::ReadLongWord(int index, uint32_t defaultValue) const {
 }
 
 uint16_t TExifTag::ReadWord(int index, uint16_t defaultValue) const {
-    if (index < 0 || index >= FElementCount) return defaultValue;
-    switch (FDataType) {
-        case tdByte:
-        case tdSByte:
-        case tdShort:
-        case tdSShort:
-            return static_cast<uint16_t>(
-                UnsignedElement(FData, ElementSizeTable[FDataType], static_cast<size_t>(index)));
-        default:
-            return defaultValue;
-    }
+    bool wordSized = FDataType == tdByte || FDataType == tdSByte || FDataType == tdShort || FDataType == tdSShort;
+    return wordSized ? static_cast<uint16_t>(ReadLongWord(index, defaultValue)) : defaultValue;
 }
 
 std::string TExifTag::ElementToText(int index) const {
