@@ -55,4 +55,15 @@ public:
     EIllegalEditOfExifData() : EExifDataPatcherError(SIllegalEditOfExifData) {}
 };
 
+// The XMP exceptions derive from the platform's classes, not from EVelkExifException.
+class EInvalidXMPPacket : public Exception {
+public:
+    EInvalidXMPPacket() : Exception(SInvalidXMPPacket) {}
+};
+
+class EInvalidXMPOperation : public EInvalidOperation {
+public:
+    using EInvalidOperation::EInvalidOperation;
+};
+
 }  // namespace lumivo

@@ -1,0 +1,120 @@
+// The packet in picture files: found in a JPEG APP1 segment, a Photoshop resource block or TIFF
+// tag 700, and written back into JPEG and PSD files in place.
+#include "exif/base/jpeg_header_parser.h"
+#include "exif/base/jpeg_writer.h"
+#include "exif/base/psd.h"
+#include "exif/base/update_in_place.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tiff_parser.h"
+#include "exif/xmp/xmp_packet.h"
+
+namespace lumivo {
+
+namespace {
+
+constexpr TTiffTagID XMPTagID = 700;
+
+void LoadBlock(TXMPPacket& packet, IMetadataBlock& block) {
+    block.Data().SetPosition(0);
+    packet.LoadFromStream(block.Data());
+}
+
+void WritePSDWithPacket(TXMPPacket& packet, TStream& in, TStream& out) {
+    int64_t start = in.Position();
+    TPSDInfo info;
+    std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
+    if (!packet.Empty()) blocks.push_back(MakeAdobeBlock(AdobeXMPBlockID, &packet));
+    for (const auto& block : ScanPSDResourceBlocks(in, info)) {
+        if (!block->IsXMPBlock(true)) blocks.push_back(block);
+    }
+    WritePSDHeaderInfo(out, info);
+    WritePSDResourceSection(out, blocks);
+    in.SetPosition(start + info.LayersSectionOffset());
+    int64_t rest = in.Size() - in.Position();
+    if (rest > 0) out.CopyFrom(in, rest);
+    out.SetSize(out.Position());
+}
+
+}  // namespace
+
+bool TXMPPacket::LoadFromGraphic(TStream& stream) {
+    if (StreamIsJPEG(stream)) {
+        for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
+            if (segment->IsXMPBlock(true)) {
+                LoadBlock(*this, *segment);
+                return true;
+            }
+        }
+    } else if (StreamIsPSD(stream)) {
+        TPSDInfo info;
+        for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
+            if (block->IsXMPBlock(true)) {
+                LoadBlock(*this, *block);
+                return true;
+            }
+        }
+    } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+        auto parser = OpenTiffParser(stream);
+        auto directories = parser->GetEnumerator();
+        std::shared_ptr<ITiffTag> tag;
+        if (directories.MoveNext() && directories.Current()->LookupTag(XMPTagID, tag) &&
+            tag->IsXMPBlock(true)) {
+            LoadBlock(*this, *tag);
+            return true;
+        }
+    } else {
+        Clear();
+        return false;
+    }
+    Clear();
+    return true;
+}
+
+bool TXMPPacket::LoadFromGraphic(IStreamPersist& graphic) {
+    TMemoryStream stream;
+    graphic.SaveToStream(stream);
+    stream.SetPosition(0);
+    return LoadFromGraphic(stream);
+}
+
+bool TXMPPacket::LoadFromGraphic(const std::string& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return LoadFromGraphic(stream);
+}
+
+namespace {
+
+// JPEG and PSD files take a packet; TIFF files need the directory rewriter, which is not there yet.
+TGetSaveMethod ChooserFor(TXMPPacket& packet) {
+    return [&packet](TStream& stream) -> TSaveMethod {
+        if (StreamIsJPEG(stream)) {
+            return
+                [&packet](TStream& in, TStream& out) { RewriteJPEGWithMetadata(in, out, nullptr, &packet); };
+        }
+        if (StreamIsPSD(stream))
+            return [&packet](TStream& in, TStream& out) { WritePSDWithPacket(packet, in, out); };
+        return {};
+    };
+}
+
+}  // namespace
+
+void TXMPPacket::SaveToGraphic(const std::string& fileName) {
+    UpdateFileInPlace(fileName, ChooserFor(*this));
+}
+
+void TXMPPacket::SaveToGraphic(IStreamPersist& graphic) {
+    UpdateObjectInPlace(graphic, ChooserFor(*this));
+}
+
+void TXMPPacket::LoadFromFile(const std::string& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(stream);
+}
+
+void TXMPPacket::SaveToFile(const std::string& fileName) {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(stream);
+}
+
+}  // namespace lumivo

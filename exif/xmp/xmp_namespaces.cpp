@@ -1,0 +1,162 @@
+#include "exif/xmp/xmp_namespaces.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "exif/platform/exceptions.h"
+
+namespace lumivo {
+
+namespace {
+
+struct TKnownNamespace {
+    std::string URI;
+    std::string Prefix;
+};
+
+const std::array<TKnownNamespace, 25>& Table() {
+    static const std::array<TKnownNamespace, 25> table = {{
+        {"", ""},
+        {"http://www.w3.org/1999/02/22-rdf-syntax-ns#", "rdf"},
+        {"http://ns.adobe.com/camera-raw-settings/1.0/", "crs"},
+        {"http://ns.adobe.com/xap/1.0/g", "xmpG"},
+        {"http://ns.adobe.com/xap/1.0/sType/Dimensions#", "stDim"},
+        {"http://purl.org/dc/elements/1.1/", "dc"},
+        {"http://ns.adobe.com/xap/1.0/sType/Font#", "stFnt"},
+        {"http://ns.adobe.com/exif/1.0/", "exif"},
+        {"http://ns.adobe.com/exif/1.0/aux/", "aux"},
+        {"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/", "Iptc4xmpCore"},
+        {"http://ns.adobe.com/xap/1.0/sType/Job#", "stJob"},
+        {"http://ns.microsoft.com/photo/1.0", "MicrosoftPhoto"},
+        {"http://ns.adobe.com/pdf/1.3/", "pdf"},
+        {"http://ns.adobe.com/photoshop/1.0/", "photoshop"},
+        {"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#", "stEvt"},
+        {"http://ns.adobe.com/xap/1.0/sType/ResourceRef#", "stRef"},
+        {"http://ns.adobe.com/xap/1.0/g/img/", "xmpGImg"},
+        {"http://ns.adobe.com/tiff/1.0/", "tiff"},
+        {"http://ns.adobe.com/xap/1.0/sType/Version#", "stVer"},
+        {"http://ns.adobe.com/xap/1.0/", "xmp"},
+        {"http://ns.adobe.com/xap/1.0/bj/", "xmpBJ"},
+        {"http://ns.adobe.com/xmp/1.0/DynamicMedia/", "xmpDM"},
+        {"http://ns.adobe.com/xap/1.0/mm/", "xmpMM"},
+        {"http://ns.adobe.com/xap/1.0/t/pg/", "xmpTPg"},
+        {"http://ns.adobe.com/xap/1.0/rights/", "xmpRights"},
+    }};
+    return table;
+}
+
+// The known kinds sorted by URI, for bisection.
+const std::vector<TXMPNamespace>& SortedKinds() {
+    static const std::vector<TXMPNamespace> sorted = [] {
+        std::vector<TXMPNamespace> kinds;
+        for (int k = xsRDF; k <= xsXMPRights; ++k) kinds.push_back(static_cast<TXMPNamespace>(k));
+        std::sort(kinds.begin(), kinds.end(), [](TXMPNamespace a, TXMPNamespace b) {
+            return CompareTextNoCase(Table()[a].URI, Table()[b].URI) < 0;
+        });
+        return kinds;
+    }();
+    return sorted;
+}
+
+const TKnownNamespace& Known(TXMPKnownNamespace kind) {
+    if (kind < xsRDF || kind > xsXMPRights)
+        throw EAssertionFailed("Namespace kind outside the known namespaces");
+    return Table()[kind];
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+int CompareTextNoCase(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+const std::string& KnownNamespaceURI(TXMPKnownNamespace kind) {
+    return Known(kind).URI;
+}
+
+const std::string& KnownNamespacePrefix(TXMPKnownNamespace kind) {
+    return Known(kind).Prefix;
+}
+
+bool FindKnownNamespace(std::string_view uri, TXMPNamespace& kind) {
+    const auto& sorted = SortedKinds();
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), uri, [](TXMPNamespace k, std::string_view u) {
+        return CompareTextNoCase(Table()[k].URI, u) < 0;
+    });
+    if (at != sorted.end() && CompareTextNoCase(Table()[*at].URI, uri) == 0) {
+        kind = *at;
+        return true;
+    }
+    kind = xsUnknown;
+    return false;
+}
+
+TXMPNamespaceInfo::TXMPNamespaceInfo(TXMPKnownNamespace kind) : FKind(kind) {}
+
+TXMPNamespaceInfo::TXMPNamespaceInfo(const std::string& preferredPrefix, const std::string& uri)
+    : FCustomPrefix(preferredPrefix), FCustomURI(uri), FKind(xsUnknown) {}
+
+TXMPNamespaceInfo::TXMPNamespaceInfo(const TXMPNamespaceInfo& source)
+    : FCustomPrefix(source.FCustomPrefix), FCustomURI(source.FCustomURI), FKind(source.FKind) {}
+
+std::string TXMPNamespaceInfo::Prefix() const {
+    if (!FCustomPrefix.empty() || FKind == xsUnknown) return FCustomPrefix;
+    return KnownNamespacePrefix(FKind);
+}
+
+void TXMPNamespaceInfo::SetPrefix(const std::string& value) {
+    if (value == Prefix()) return;
+    FCustomPrefix = value;
+    NotifyChanged();
+}
+
+std::string TXMPNamespaceInfo::URI() const {
+    return FKind == xsUnknown ? FCustomURI : KnownNamespaceURI(FKind);
+}
+
+void TXMPNamespaceInfo::Assign(const TXMPNamespaceInfo& source) {
+    CopyFrom(source);
+    NotifyChanged();
+}
+
+void TXMPNamespaceInfo::Assign(TXMPKnownNamespace kind) {
+    if (kind == FKind) return;
+    FCustomPrefix.clear();
+    FCustomURI.clear();
+    FKind = kind;
+    NotifyChanged();
+}
+
+void TXMPNamespaceInfo::Assign(const std::string& prefix, const std::string& uri) {
+    if (UpdatePrefixAndURI(prefix, uri)) NotifyChanged();
+}
+
+void TXMPNamespaceInfo::CopyFrom(const TXMPNamespaceInfo& source) {
+    FCustomPrefix = source.FCustomPrefix;
+    FCustomURI = source.FCustomURI;
+    FKind = source.FKind;
+}
+
+bool TXMPNamespaceInfo::UpdatePrefixAndURI(const std::string& prefix, const std::string& uri) {
+    if (uri == URI() && prefix == Prefix()) return false;
+    FindKnownNamespace(uri, FKind);
+    FCustomPrefix = prefix;
+    FCustomURI = uri;
+    return true;
+}
+
+void TXMPNamespaceInfo::NotifyChanged() {
+    if (OnChange) OnChange();
+}
+
+}  // namespace lumivo
