@@ -1,0 +1,292 @@
+// Packet text in and out: parsing, the generated layout and the cached text.
+#include <gtest/gtest.h>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/xmp/xmp_packet.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+
+const std::string RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+std::string Wrapped(const std::string& body, const std::string& extraNamespaces = "") {
+    return "<?xpacket begin=\"\" id=\"x\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n<rdf:RDF xmlns:rdf=\"" +
+           RDF + "\"" + extraNamespaces + ">\n" + body + "\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+bool Load(TXMPPacket& packet, const std::string& text) {
+    auto stream = test::StreamOf(test::BytesOf(text));
+    return packet.TryLoadFromStream(*stream);
+}
+
+std::string Saved(TXMPPacket& packet) {
+    TMemoryStream out;
+    packet.SaveToStream(out);
+    return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
+TXMPProperty* Property(TXMPPacket& packet, TXMPKnownNamespace kind, const std::string& name) {
+    TXMPSchema* schema = packet.FindSchema(kind);
+    return schema != nullptr ? schema->FindProperty(name) : nullptr;
+}
+
+TEST(XMPGenerate, TheLayoutByteForByte) {
+    TXMPPacket packet;
+    TXMPSchema* exif = packet.FindOrAddSchema(xsExif);
+    exif->AddProperty("ExposureTime")->WriteValue("1/125");
+    TXMPProperty* flash = exif->AddProperty("Flash");
+    flash->SetKind(xpStructure);
+    flash->AddSubProperty("Fired")->WriteValue("False");
+    TXMPProperty* description = packet.FindOrAddSchema(xsDublinCore)->AddProperty("description");
+    description->SetKind(xpAltArray);
+    description->AddSubProperty("x-default")->WriteValue("Hello");
+    const std::string expected =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion=\"1.5.2 beta\">\n"
+        "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "\t\t<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\">\n"
+        "\t\t\t<exif:ExposureTime>1/125</exif:ExposureTime>\n"
+        "\t\t\t<exif:Flash>\n"
+        "\t\t\t\t<rdf:Description>\n"
+        "\t\t\t\t\t<exif:Fired>False</exif:Fired>\n"
+        "\t\t\t\t</rdf:Description>\n"
+        "\t\t\t</exif:Flash>\n"
+        "\t\t</rdf:Description>\n"
+        "\t\t<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+        "\t\t\t<dc:description>\n"
+        "\t\t\t\t<rdf:Alt>\n"
+        "\t\t\t\t\t<rdf:li xml:lang=\"x-default\">Hello</rdf:li>\n"
+        "\t\t\t\t</rdf:Alt>\n"
+        "\t\t\t</dc:description>\n"
+        "\t\t</rdf:Description>\n"
+        "\t</rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end=\"w\"?> ";
+    EXPECT_EQ(Saved(packet), expected);
+    EXPECT_EQ(packet.RawXML(), expected);
+}
+
+TEST(XMPGenerate, EmptyPacketsSeqItemsAndEscaping) {
+    TXMPPacket packet;
+    EXPECT_EQ(Saved(packet),
+              "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion=\"1.5.2 beta\">\n"
+              "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "\t</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?> ");
+    TXMPSchema* exif = packet.FindOrAddSchema(xsExif);
+    TXMPProperty* iso = exif->AddProperty("ISOSpeedRatings");
+    iso->SetKind(xpSeqArray);
+    iso->WriteValue("100");
+    exif->AddProperty("UserComment")->WriteValue("a<b&\"c\"");
+    std::string text = Saved(packet);
+    EXPECT_NE(text.find("\t\t\t<exif:ISOSpeedRatings>\n\t\t\t\t<rdf:Seq>\n\t\t\t\t\t<rdf:li>100</rdf:li>\n"
+                        "\t\t\t\t</rdf:Seq>\n\t\t\t</exif:ISOSpeedRatings>\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("<exif:UserComment>a&lt;b&amp;&quot;c&quot;</exif:UserComment>"), std::string::npos);
+}
+
+TEST(XMPGenerate, AnOwnNamespaceIsDeclaredAndAMissingPrefixIsMadeUp) {
+    TXMPPacket packet;
+    ASSERT_TRUE(
+        Load(packet,
+             Wrapped("<rdf:Description xmlns=\"http://example.com/d/\" xmlns:ns1=\"http://example.com/n/\">"
+                     "<Plain>v</Plain><ns1:Other>w</ns1:Other></rdf:Description>")));
+    packet.ResetRawXMLCache();
+    std::string text = Saved(packet);
+    EXPECT_NE(text.find("xmlns:ns2=\"http://example.com/d/\""), std::string::npos);
+    EXPECT_NE(text.find("<ns2:Plain>v</ns2:Plain>"), std::string::npos);
+    TXMPPacket again;
+    ASSERT_TRUE(Load(again, text));
+    EXPECT_EQ(again.FindSchema("http://example.com/d/")->FindProperty("Plain")->ReadValue(""), "v");
+}
+
+TEST(XMPParse, ReadsPropertiesOfEveryKind) {
+    TXMPPacket packet;
+    ASSERT_TRUE(
+        Load(packet, Wrapped(R"(<rdf:Description rdf:about="uuid:7" xmlns:exif="http://ns.adobe.com/exif/1.0/"
+        xmlns:dc="http://purl.org/dc/elements/1.1/" exif:ExposureTime="1/125">
+      <exif:Flash><rdf:Description><exif:Fired>False</exif:Fired></rdf:Description></exif:Flash>
+      <exif:Res rdf:parseType="Resource"><exif:X>72</exif:X></exif:Res>
+      <exif:Attrs exif:A="1" exif:B="2"/>
+      <exif:Odd><exif:Inner>x</exif:Inner></exif:Odd>
+      <dc:title><rdf:Alt><rdf:li xml:lang="x-default">Hi</rdf:li><rdf:li>dropped</rdf:li></rdf:Alt></dc:title>
+      <dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag></dc:subject>
+    </rdf:Description>)")));
+    EXPECT_EQ(packet.AboutAttributeValue(), "uuid:7");
+    EXPECT_EQ(Property(packet, xsExif, "ExposureTime")->ReadValue(""), "1/125");
+    TXMPProperty* flash = Property(packet, xsExif, "Flash");
+    EXPECT_EQ(flash->Kind(), xpStructure);
+    EXPECT_EQ(flash->FindSubProperty("Fired")->ReadValue(""), "False");
+    TXMPProperty* res = Property(packet, xsExif, "Res");
+    EXPECT_EQ(res->Kind(), xpStructure);
+    EXPECT_EQ(res->SubPropertyCount(), 1);  // parseType is no field
+    TXMPProperty* attrs = Property(packet, xsExif, "Attrs");
+    EXPECT_EQ(attrs->Kind(), xpStructure);
+    EXPECT_EQ(attrs->FindSubProperty("B")->ReadValue(""), "2");
+    TXMPProperty* odd = Property(packet, xsExif, "Odd");
+    EXPECT_EQ(odd->Kind(), xpSimple);
+    EXPECT_EQ(odd->ReadValue("empty"), "empty");
+    TXMPProperty* title = Property(packet, xsDublinCore, "title");
+    EXPECT_EQ(title->Kind(), xpAltArray);
+    EXPECT_EQ(title->SubPropertyCount(), 1);
+    EXPECT_EQ(title->GetSubProperty(0)->Name(), "x-default");
+    TXMPProperty* subject = Property(packet, xsDublinCore, "subject");
+    EXPECT_EQ(subject->Kind(), xpBagArray);
+    EXPECT_EQ(subject->ReadValue(""), "a,b");
+    EXPECT_EQ(subject->GetSubProperty(0)->Name(), "");
+}
+
+TEST(XMPParse, AcceptsTheWrappersAndSpellingsPacketsUse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
+    const std::string description =
+        "<rdf:description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>";
+    const Case cases[] = {
+        {"BareRDF", "<rdf:RDF xmlns:rdf=\"" + RDF + "\">" + description + "</rdf:RDF>", true},
+        {"OtherPrefixAtTop", "<r:RDF xmlns:r=\"" + RDF + "\"/>", true},
+        {"XapMeta", "<x:xapmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RDF + "\"/></x:xapmeta>",
+         true},
+        {"OtherPrefixInsideWrapper",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><r:RDF xmlns:r=\"" + RDF + "\"/></x:xmpmeta>", false},
+        {"OtherWrapper", "<x:other xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RDF + "\"/></x:other>",
+         false},
+        {"NotXML", "<?xpacket begin=\"\"?><unclosed>", false},
+        {"Empty", "", false},
+    };
+    for (const auto& c : cases) {
+        TXMPPacket packet;
+        EXPECT_EQ(Load(packet, c.text), c.valid) << c.name;
+    }
+    TXMPPacket lower;
+    ASSERT_TRUE(Load(lower, "<rdf:RDF xmlns:rdf=\"" + RDF + "\">" + description + "</rdf:RDF>"));
+    EXPECT_EQ(Property(lower, xsDublinCore, "format")->ReadValue(""), "x");
+}
+
+TEST(XMPParse, SignatureAndZeroBytesAreTolerated) {
+    std::string text =
+        Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>");
+    Bytes data = test::Concat({test::BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29)),
+                               test::BytesOf(text), Bytes(50, 0)});
+    TXMPPacket packet;
+    auto stream = test::StreamOf(data);
+    ASSERT_TRUE(packet.TryLoadFromStream(*stream));
+    EXPECT_EQ(stream->Position(), stream->Size());
+    EXPECT_EQ(Property(packet, xsDublinCore, "format")->ReadValue(""), "x");
+    // The text is kept as read (zero bytes as blanks), without the signature.
+    EXPECT_EQ(Saved(packet), text + std::string(50, ' '));
+}
+
+TEST(XMPParse, TextWithoutAnXpacketInstructionIsKeptAsTheParserWritesIt) {
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(
+        packet, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RDF + "\"/></x:xmpmeta>"));
+    std::string text = Saved(packet);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_EQ(packet.SchemaCount(), 0);
+    EXPECT_FALSE(text.empty());
+}
+
+TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
+    std::string text = Wrapped(
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>x</dc:format>"
+        "<dc:source>s</dc:source></rdf:Description>");
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, text));
+    EXPECT_EQ(Saved(packet), text + " ");
+    packet.RemoveProperty(xsDublinCore, "source");
+    std::string regenerated = Saved(packet);
+    EXPECT_EQ(regenerated.find("dc:source"), std::string::npos);
+    EXPECT_NE(regenerated.find("<dc:format>x</dc:format>"), std::string::npos);
+}
+
+TEST(XMPParse, InvalidPacketsKeepTheOldContent) {
+    TXMPPacket packet;
+    packet.FindOrAddSchema(xsExif)->AddProperty("Keep")->WriteValue("me");
+    EXPECT_FALSE(Load(packet, "<?xpacket begin=\"\"?><x:xmpmeta"));
+    EXPECT_EQ(Property(packet, xsExif, "Keep")->ReadValue(""), "me");
+    try {
+        packet.SetRawXML("not xml at all");
+        FAIL() << "no exception";
+    } catch (const EInvalidXMPPacket& e) {
+        EXPECT_EQ(e.Message(), "XMP packet is not valid");
+    }
+}
+
+struct THostileCase {
+    const char* name;
+    std::string text;
+};
+
+std::string EntityBomb() {
+    std::string dtd = "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">";
+    for (int i = 1; i < 10; ++i) {
+        std::string name = std::string(1, static_cast<char>('a' + i));
+        std::string prev = std::string(1, static_cast<char>('a' + i - 1));
+        dtd += "<!ENTITY " + name + " \"";
+        for (int k = 0; k < 10; ++k) dtd += "&" + prev + ";";
+        dtd += "\">";
+    }
+    dtd += "]>";
+    return dtd + "<rdf:RDF xmlns:rdf=\"" + RDF +
+           "\"><rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "dc:format=\"&j;\"/></rdf:RDF>";
+}
+
+std::string DeepNesting() {
+    std::string open, close;
+    for (int i = 0; i < 5000; ++i) {
+        open += "<dc:a>";
+        close = "</dc:a>" + close;
+    }
+    return Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" + open + close +
+                   "</rdf:Description>");
+}
+
+class XMPHostile : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(XMPHostile, FailsCleanly) {
+    TXMPPacket packet;
+    EXPECT_FALSE(Load(packet, GetParam().text));
+    EXPECT_TRUE(packet.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XMPHostile,
+    testing::Values(
+        THostileCase{"EntityExpansion", EntityBomb()},
+        THostileCase{"ExternalEntity",
+                     "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><rdf:RDF xmlns:rdf=\"" + RDF +
+                         "\">&e;</rdf:RDF>"},
+        THostileCase{"DeepNesting", DeepNesting()},
+        THostileCase{"HugeAttribute",
+                     Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"" +
+                             std::string(12'000'000, 'a') + "\"/>")},
+        THostileCase{
+            "BrokenUTF8",
+            Wrapped(
+                "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"\xC3\x28\"/>")},
+        THostileCase{
+            "WrongDeclaredEncoding",
+            "<?xml version=\"1.0\" encoding=\"nonsense-encoding\"?><rdf:RDF xmlns:rdf=\"" + RDF + "\"/>"}),
+    [](const auto& tc) { return tc.param.name; });
+
+TEST(XMPFiles, SaveToFileAndLoadFromFile) {
+    test::TScratchDir dir;
+    TXMPPacket packet;
+    packet.FindOrAddSchema(xsXMPBasic)->AddProperty("Rating")->WriteValue(int32_t{4});
+    std::string path = (dir / "a.xmp").string();
+    packet.SaveToFile(path);
+    TXMPPacket loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(Property(loaded, xsXMPBasic, "Rating")->ReadValue(int32_t{0}), 4);
+    EXPECT_EQ(Saved(loaded), Saved(packet));
+}
+
+}  // namespace
+}  // namespace lumivo
