@@ -55,6 +55,17 @@ public:
     EIllegalEditOfExifData() : EExifDataPatcherError(SIllegalEditOfExifData) {}
 };
 
+// A picture the graphics layer cannot read.
+class EInvalidGraphic : public Exception {
+public:
+    EInvalidGraphic() : Exception("JPEG-Bild ist ungültig") {}
+};
+
+class EInvalidMakerNoteFormat : public EInvalidTiffData {
+public:
+    EInvalidMakerNoteFormat() : EInvalidTiffData("Invalid MakerNote format") {}
+};
+
 // The XMP exceptions derive from the platform's classes, not from EVelkExifException.
 class EInvalidXMPPacket : public Exception {
 public:

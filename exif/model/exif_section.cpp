@@ -100,7 +100,7 @@ bool TExifSection::TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32
 
 void TExifSection::Changed() {
     FModified = true;
-    if (FOwner != nullptr && FKind != esUserDefined) FOwner->Changed(*this);
+    if (FOwner != nullptr && FKind != esUserDefined) FOwner->Changed(this);
 }
 
 TExifTag* TExifSection::Add(TTiffTagID id, TTiffDataType dataType, int32_t elementCount) {

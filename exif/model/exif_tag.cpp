@@ -327,7 +327,8 @@ uint32_t TExifTag::ReadLongWord(int index, uint32_t defaultValue) const {
 }
 
 uint16_t TExifTag::ReadWord(int index, uint16_t defaultValue) const {
-    bool wordSized = FDataType == tdByte || FDataType == tdSByte || FDataType == tdShort || FDataType == tdSShort;
+    bool wordSized =
+        FDataType == tdByte || FDataType == tdSByte || FDataType == tdShort || FDataType == tdSShort;
     return wordSized ? static_cast<uint16_t>(ReadLongWord(index, defaultValue)) : defaultValue;
 }
 

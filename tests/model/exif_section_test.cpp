@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/model/exif_data.h"
 #include "exif/model/exif_date_text.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -25,44 +26,20 @@ Bytes DataOf(TExifTag& tag) {
     return Bytes(tag.DataBytes(), tag.DataBytes() + tag.DataSize());
 }
 
-// A container with settings and counters, standing in for the real one.
-class TFakeExifData : public TCustomExifData {
+// The real container, counting the changes it reports and the maker-note resets.
+class TFakeExifData : public TExifData {
 public:
     TFakeExifData() {
-        for (int k = esGeneral; k <= esMakerNote; ++k) {
-            Sections[static_cast<size_t>(k)] =
-                std::make_unique<TExtendableExifSection>(this, static_cast<TExifSectionKind>(k));
-        }
+        OnChange = [this](TCustomExifData&) { ++Reports; };
     }
-    bool EnforceASCII() const override { return Ascii; }
-    bool AlwaysWritePreciseTimes() const override { return PreciseTimes; }
-    TExifSection& GetSection(TExifSectionKind kind) override { return *Sections[kind]; }
-    TExtendableExifSection& Section(TExifSectionKind kind) { return *Sections[kind]; }
-    void BeginUpdate() override { ++Depth; }
-    void EndUpdate() override {
-        if (--Depth == 0 && ChangedWhileUpdating) {
-            ++Reports;
-            ChangedWhileUpdating = false;
-        }
+    TExtendableExifSection& Section(TExifSectionKind kind) { return GetSection(kind); }
+    void ResetMakerNoteType() override {
+        ++MakerNoteResets;
+        TExifData::ResetMakerNoteType();
     }
-    void Changed(TExifSection&) override {
-        if (Depth > 0) {
-            ChangedWhileUpdating = true;
-        } else {
-            ++Reports;
-        }
-    }
-    void ResetMakerNoteType() override { ++MakerNoteResets; }
 
-    bool Ascii = true;
-    bool PreciseTimes = false;
-    int Depth = 0;
-    bool ChangedWhileUpdating = false;
     int Reports = 0;
     int MakerNoteResets = 0;
-
-private:
-    std::array<std::unique_ptr<TExtendableExifSection>, 7> Sections;
 };
 
 TEST(ExifSection, KeepsTagsInIDOrderAndRefusesDuplicates) {
@@ -228,7 +205,7 @@ TEST(ExifSectionStrings, WritesAnsiTextAndUTF16AndRemovesOnEmpty) {
     EXPECT_EQ(DataOf(*section.Find(270)), test::Ascii("Photo"));
     EXPECT_THROW(section.SetStringValue(270, "Größe"), ENotOnlyASCIIError);
     EXPECT_EQ(section.GetStringValue(270), "Photo");
-    data.Ascii = false;
+    data.SetEnforceASCII(false);
     section.SetStringValue(270, "Größe");
     EXPECT_EQ(section.GetStringValue(270), "Größe");
     section.SetWindowsStringValue(0x9C9B, "Tür");
@@ -288,7 +265,7 @@ TEST(ExifSectionDates, WriteTheTextAndTheSubSeconds) {
     data.Section(esGeneral).SetDateTimeValue(306, 37520, when);
     EXPECT_EQ(data.Section(esGeneral).GetStringValue(306), "2013:05:17 08:30:15");
     EXPECT_EQ(data.Section(esDetails).Find(37520), nullptr);  // not added unless asked for
-    data.PreciseTimes = true;
+    data.SetAlwaysWritePreciseTimes(true);
     data.Section(esGeneral).SetDateTimeValue(306, 37520, when);
     ASSERT_NE(data.Section(esDetails).Find(37520), nullptr);
     EXPECT_EQ(data.Section(esDetails).GetStringValue(37520), "005");

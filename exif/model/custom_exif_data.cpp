@@ -1,0 +1,210 @@
+#include "exif/model/custom_exif_data.h"
+
+#include "exif/base/signatures.h"
+#include "exif/model/exif_section.h"
+#include "exif/tiff/tiff_parser.h"
+
+namespace lumivo {
+
+namespace {
+
+constexpr TTiffTagID ExifPointer = 34665, GPSPointer = 34853, InteropPointer = 40965, MakerNoteTag = 37500,
+                     IPTCTag = 33723, XMPTag = 700, ThumbnailWidth = 256, ThumbnailHeight = 257;
+
+}  // namespace
+
+TCustomExifData::TCustomExifData() : TCustomExifData(false) {}
+
+TCustomExifData::TCustomExifData(bool extendableSections) {
+    for (int k = esGeneral; k <= esMakerNote; ++k) {
+        auto kind = static_cast<TExifSectionKind>(k);
+        if (extendableSections) {
+            FSections[kind] = std::make_unique<TExtendableExifSection>(this, kind);
+        } else {
+            FSections[kind] = std::make_unique<TExifSection>(this, kind);
+        }
+    }
+    SetXMPWritePolicy(xwUpdateIfExists);
+}
+
+TCustomExifData::~TCustomExifData() {
+    // Nothing done while tearing down reports a change.
+    FUpdateCount = 1000;
+    FMakerNoteValue.reset();
+    for (auto& section : FSections) section.reset();
+}
+
+void TCustomExifData::EndUpdate() {
+    if (FUpdateCount <= 0) return;
+    if (--FUpdateCount == 0 && FChangedWhileUpdating) {
+        FChangedWhileUpdating = false;
+        Changed(nullptr);
+    }
+}
+
+void TCustomExifData::Changed(TExifSection*) {
+    if (FUpdateCount > 0) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    FModified = true;
+    if (OnChange) OnChange(*this);
+}
+
+void TCustomExifData::SetModified(bool value) {
+    if (value) {
+        Changed(nullptr);
+    } else {
+        FModified = false;
+    }
+}
+
+void TCustomExifData::SetEndianness(TEndianness value) {
+    if (value == FEndianness) return;
+    FEndianness = value;
+    Changed(nullptr);
+}
+
+void TCustomExifData::ResetMakerNoteType() {
+    FMakerNoteType = &TUnrecognizedMakerNote;
+    FMakerNoteValue.reset();
+}
+
+void TCustomExifData::Clear(bool xmpPacketToo) {
+    BeginUpdate();
+    try {
+        FThumbnailOrNil.reset();
+        ResetMakerNoteType();
+        for (auto& section : FSections) {
+            if (section) section->Clear();
+        }
+        if (xmpPacketToo) FXMPPacket.Clear();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+bool TCustomExifData::Empty() const {
+    for (const auto& section : FSections) {
+        if (section && section->Count() > 0) return false;
+    }
+    return !HasThumbnail();
+}
+
+TExifSection& TCustomExifData::GetSection(TExifSectionKind kind) {
+    if (kind == esMakerNote && FMakerNoteType != &TUnrecognizedMakerNote) MakerNote();
+    return *FSections[kind];
+}
+
+bool TCustomExifData::HasMakerNote() const {
+    return FSections[esDetails]->TagExists(MakerNoteTag, {tdUndefined}, 5);
+}
+
+TExifMakerNote& TCustomExifData::MakerNote() {
+    if (!FMakerNoteValue) {
+        BeginUpdate();
+        try {
+            TExifSection& section = *FSections[esMakerNote];
+            FMakerNoteValue = FMakerNoteType->Create(section);
+            if (FMakerNoteType == &THeaderlessMakerNote && section.Count() == 0) {
+                FMakerNoteType = &TUnrecognizedMakerNote;
+                FMakerNoteValue = TUnrecognizedMakerNote.Create(section);
+            }
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+    }
+    return *FMakerNoteValue;
+}
+
+TJPEGImage& TCustomExifData::Thumbnail() {
+    if (!FThumbnailOrNil) {
+        FThumbnailOrNil = std::make_unique<TJPEGImage>();
+        FThumbnailOrNil->OnChange = [this](TJPEGImage& sender) { ThumbnailChanged(sender); };
+    }
+    return *FThumbnailOrNil;
+}
+
+void TCustomExifData::SetThumbnail(const TJPEGImage* value) {
+    if (value == nullptr || value->Empty()) {
+        FThumbnailOrNil.reset();
+        return;
+    }
+    Thumbnail().Assign(*value);
+}
+
+void TCustomExifData::ThumbnailChanged(TJPEGImage& sender) {
+    SetModified(true);
+    TExifSection& thumbnail = *FSections[esThumbnail];
+    if (&sender == FThumbnailOrNil.get() &&
+        (thumbnail.Find(ThumbnailWidth) != nullptr || thumbnail.Find(ThumbnailHeight) != nullptr)) {
+        thumbnail.SetWordValue(ThumbnailWidth, 0, static_cast<uint16_t>(sender.Width()));
+        thumbnail.SetWordValue(ThumbnailHeight, 0, static_cast<uint16_t>(sender.Height()));
+    }
+}
+
+void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
+    if (StreamStartsWith(stream, ExifSignature, false)) tiffFile = false;
+    Loading([&] {
+        auto parser = OpenTiffParser(stream);
+        FEndianness = parser->Endianness();
+        for (const auto& directory : parser->GetEnumerator()) {
+            if (directory->DirIndex() == 0) {
+                FSections[esGeneral]->LoadFromDirectory(*directory, tiffFile);
+                std::shared_ptr<ITiffTag> tag;
+                if (directory->LookupTag(IPTCTag, tag) && tag->IsIPTCBlock(true))
+                    FEmbeddedIPTC.SetDataToLazyLoad(tag);
+                bool packetEmpty = FXMPPacket.DataToLazyLoad() == nullptr && FXMPPacket.SchemaCount() == 0;
+                if ((tiffFile || packetEmpty) && directory->LookupTag(XMPTag, tag) && tag->IsXMPBlock(true)) {
+                    FXMPPacket.SetDataToLazyLoad(tag);
+                }
+            } else {
+                if (tiffFile && !directory->HoldsExifThumbnail()) break;
+                FSections[esThumbnail]->LoadFromDirectory(*directory, tiffFile);
+                auto image = std::make_unique<TJPEGImage>();
+                if (directory->LoadThumbnailInto(*image)) {
+                    FThumbnailOrNil = std::move(image);
+                    FThumbnailOrNil->OnChange = [this](TJPEGImage& sender) { ThumbnailChanged(sender); };
+                } else {
+                    FThumbnailOrNil.reset();
+                }
+                break;
+            }
+        }
+        auto follow = [&](TExifSectionKind from, TTiffTagID pointer, TExifSectionKind to) {
+            TExifTag* tag = FSections[from]->Find(pointer);
+            std::shared_ptr<IFoundTiffDirectory> sub;
+            if (tag != nullptr && parser->OpenSubDirectory(*tag, sub))
+                FSections[to]->LoadFromDirectory(*sub, tiffFile);
+        };
+        follow(esGeneral, ExifPointer, esDetails);
+        follow(esGeneral, GPSPointer, esGPS);
+        follow(esDetails, InteropPointer, esInterop);
+        if (TExifTag* note = FSections[esDetails]->Find(MakerNoteTag)) {
+            FMakerNoteType = &THeaderlessMakerNote;
+            const auto& registry = MakerNoteRegistry();
+            for (auto cls = registry.rbegin(); cls != registry.rend(); ++cls) {
+                if (TExifMakerNote::FormatIsOK(*cls, *note)) {
+                    FMakerNoteType = *cls;
+                    break;
+                }
+            }
+        }
+    });
+}
+
+bool TCustomExifData::TEnumerator::MoveNext() {
+    if (!FDoneFirst) {
+        FDoneFirst = true;
+        return true;
+    }
+    if (FSection >= esMakerNote) return false;
+    FSection = static_cast<TExifSectionKind>(FSection + 1);
+    return true;
+}
+
+}  // namespace lumivo

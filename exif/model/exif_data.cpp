@@ -1,0 +1,100 @@
+#include "exif/model/exif_data.h"
+
+#include "exif/base/jpeg_header_parser.h"
+#include "exif/base/psd.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tiff_parser.h"
+
+namespace lumivo {
+
+TExifData::TExifData() : TCustomExifData(true) {}
+
+TExtendableExifSection& TExifData::GetSection(TExifSectionKind kind) {
+    return static_cast<TExtendableExifSection&>(TCustomExifData::GetSection(kind));
+}
+
+void TExifData::Assign(TCustomExifData* source) {
+    if (source == nullptr) {
+        Clear(true);
+        return;
+    }
+    if (source == this) return;
+    BeginUpdate();
+    try {
+        for (int k = esGeneral; k <= esMakerNote; ++k) {
+            auto kind = static_cast<TExifSectionKind>(k);
+            GetSection(kind).Assign(&source->GetSection(kind));
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TExifData::LoadFromStream(TStream& stream) {
+    Clear(false);
+    LoadTiffStructure(stream, false);
+}
+
+void TExifData::RemoveMakerNote() {
+    GetSection(esDetails).Remove(37500);
+}
+
+void TExifData::RemovePaddingTags() {
+    for (TExifSection* section : GetEnumerator()) section->RemovePaddingTag();
+}
+
+bool TExifData::LoadFromGraphic(TStream& stream) {
+    FMetadataInSource = {};
+    bool recognised = true;
+    Loading([&] {
+        Clear(true);
+        // Only the first Exif block and the first XMP packet count.
+        if (StreamIsJPEG(stream)) {
+            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
+                if (!FMetadataInSource.Contains(mkExif) && segment->IsExifBlock(true)) {
+                    FMetadataInSource.Include(mkExif);
+                    segment->Data().SetPosition(0);
+                    LoadTiffStructure(segment->Data(), false);
+                } else if (!FMetadataInSource.Contains(mkXMP) && segment->IsXMPBlock(true)) {
+                    FMetadataInSource.Include(mkXMP);
+                    XMPPacket().SetDataToLazyLoad(segment);
+                }
+            }
+        } else if (StreamIsPSD(stream)) {
+            TPSDInfo info;
+            for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
+                if (!FMetadataInSource.Contains(mkExif) && block->IsExifBlock(true)) {
+                    FMetadataInSource.Include(mkExif);
+                    block->Data().SetPosition(0);
+                    LoadTiffStructure(block->Data(), false);
+                } else if (!FMetadataInSource.Contains(mkXMP) && block->IsXMPBlock(true)) {
+                    FMetadataInSource.Include(mkXMP);
+                    XMPPacket().SetDataToLazyLoad(block);
+                }
+            }
+        } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+            LoadTiffStructure(stream, true);
+            if (!Empty()) FMetadataInSource.Include(mkExif);
+            if (!XMPPacket().Empty()) FMetadataInSource.Include(mkXMP);
+        } else {
+            recognised = false;
+        }
+    });
+    return recognised;
+}
+
+bool TExifData::LoadFromGraphic(IStreamPersist& graphic) {
+    TMemoryStream stream;
+    graphic.SaveToStream(stream);
+    stream.SetPosition(0);
+    return LoadFromGraphic(stream);
+}
+
+bool TExifData::LoadFromGraphic(const std::string& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return LoadFromGraphic(stream);
+}
+
+}  // namespace lumivo

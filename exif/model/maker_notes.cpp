@@ -1,0 +1,255 @@
+#include "exif/model/maker_notes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/model/custom_exif_data.h"
+#include "exif/model/exif_section.h"
+#include "exif/tiff/tiff_parser.h"
+
+namespace lumivo {
+
+namespace {
+
+constexpr TTiffTagID MakerNoteTagID = 37500, OffsetSchemaTagID = 59933, MakeTagID = 271, ModelTagID = 272;
+
+std::string ContainerText(TExifTag& tag, TTiffTagID id) {
+    TExifSection* section = tag.Section();
+    if (section == nullptr || section->Owner() == nullptr) return {};
+    return section->Owner()->GetSection(esGeneral).GetStringValue(id);
+}
+
+bool StartsWith(TExifTag& tag, std::string_view header, size_t moreThan) {
+    return static_cast<size_t>(tag.DataSize()) > moreThan &&
+           std::memcmp(tag.DataBytes(), header.data(), header.size()) == 0;
+}
+
+bool Never(TExifTag&, int&) {
+    return false;
+}
+
+bool Always(TExifTag&, int& headerSize) {
+    headerSize = 0;
+    return true;
+}
+
+template <const char* Make, bool Prefix = false>
+bool MakeIs(TExifTag& tag, int& headerSize) {
+    std::string make = ContainerText(tag, MakeTagID);
+    headerSize = 0;
+    return Prefix ? make.rfind(Make, 0) == 0 : make == Make;
+}
+
+constexpr char Canon[] = "Canon", Casio[] = "CASIO", KonicaMinolta[] = "KONICA MINOLTA", Nikon[] = "NIKON";
+
+bool Casio2Header(TExifTag& tag, int& headerSize) {
+    if (!StartsWith(tag, std::string_view("QVC\0\0\0", 6), 6)) return false;
+    headerSize = 6;
+    return true;
+}
+
+bool PanasonicHeader(TExifTag& tag, int& headerSize) {
+    if (!StartsWith(tag, std::string_view("Panasonic\0\0\0", 12), 12)) return false;
+    headerSize = 12;
+    return true;
+}
+
+bool PentaxHeader(TExifTag& tag, int& headerSize) {
+    if (!StartsWith(tag, std::string_view("AOC\0", 4), 4)) return false;
+    headerSize = 4;
+    return true;
+}
+
+bool NikonType1Header(TExifTag& tag, int& headerSize) {
+    if (!StartsWith(tag, std::string_view("Nikon\0\1\0", 8), 8)) return false;
+    headerSize = 8;
+    return true;
+}
+
+bool NikonType3Header(TExifTag& tag, int& headerSize) {
+    if (static_cast<size_t>(tag.DataSize()) <= 18 || std::memcmp(tag.DataBytes(), "Nikon\0\2", 7) != 0)
+        return false;
+    headerSize = 18;
+    return true;
+}
+
+bool SonyHeader(TExifTag& tag, int& headerSize) {
+    if (static_cast<size_t>(tag.DataSize()) <= 12 || std::memcmp(tag.DataBytes(), "SONY DSC", 8) != 0)
+        return false;
+    headerSize = 12;
+    return true;
+}
+
+// A class with its own format adjustment, or none.
+template <class Adjust>
+class TMakerNoteOf : public TExifMakerNote {
+public:
+    TMakerNoteOf(TExifSection& section, TExifMakerNoteClass cls) : TExifMakerNote(section), FClass(cls) {}
+    TExifMakerNoteClass Class() const override { return FClass; }
+
+protected:
+    void GetFormat(TExifTag& tag) override { Adjust()(tag, FEndianness, FDataOffsetsType); }
+
+private:
+    TExifMakerNoteClass FClass;
+};
+
+struct TNoAdjustment {
+    void operator()(TExifTag&, TEndianness&, TExifDataOffsetsType&) const {}
+};
+struct TLittleEndian {
+    void operator()(TExifTag&, TEndianness& e, TExifDataOffsetsType&) const { e = SmallEndian; }
+};
+struct TSonyOrder {
+    void operator()(TExifTag& tag, TEndianness& e, TExifDataOffsetsType&) const {
+        e = ContainerText(tag, ModelTagID) == "DSLR-A100" ? BigEndian : SmallEndian;
+    }
+};
+
+template <class Adjust, const TExifMakerNoteClassInfo* Info>
+std::unique_ptr<TExifMakerNote> Make(TExifSection& section) {
+    auto note = std::make_unique<TMakerNoteOf<Adjust>>(section, Info);
+    note->Parse();
+    return note;
+}
+
+// The unrecognised note leaves its section alone.
+class TUnrecognized : public TExifMakerNote {
+public:
+    explicit TUnrecognized(TExifSection& section) : TExifMakerNote(section) {}
+    TExifMakerNoteClass Class() const override { return &TUnrecognizedMakerNote; }
+};
+
+std::unique_ptr<TExifMakerNote> MakeUnrecognized(TExifSection& section) {
+    return std::make_unique<TUnrecognized>(section);
+}
+
+std::unique_ptr<TExifMakerNote> MakeNikonType3(TExifSection& section);
+
+}  // namespace
+
+const TExifMakerNoteClassInfo TUnrecognizedMakerNote = {"Unrecognized", Never, MakeUnrecognized};
+const TExifMakerNoteClassInfo THeaderlessMakerNote = {"Headerless", Always,
+                                                      Make<TNoAdjustment, &THeaderlessMakerNote>};
+const TExifMakerNoteClassInfo TCanonMakerNote = {"Canon", MakeIs<Canon>,
+                                                 Make<TLittleEndian, &TCanonMakerNote>};
+const TExifMakerNoteClassInfo TCasioMakerNote = {"Casio", MakeIs<Casio>,
+                                                 Make<TNoAdjustment, &TCasioMakerNote>};
+const TExifMakerNoteClassInfo TKonicaMinoltaMakerNote = {"KonicaMinolta", MakeIs<KonicaMinolta>,
+                                                         Make<TNoAdjustment, &TKonicaMinoltaMakerNote>};
+const TExifMakerNoteClassInfo TNikonType2MakerNote = {"NikonType2", MakeIs<Nikon, true>,
+                                                      Make<TNoAdjustment, &TNikonType2MakerNote>};
+const TExifMakerNoteClassInfo TCasio2MakerNote = {"Casio2", Casio2Header,
+                                                  Make<TNoAdjustment, &TCasio2MakerNote>};
+const TExifMakerNoteClassInfo TPanasonicMakerNote = {"Panasonic", PanasonicHeader,
+                                                     Make<TLittleEndian, &TPanasonicMakerNote>};
+const TExifMakerNoteClassInfo TPentaxMakerNote = {"Pentax", PentaxHeader,
+                                                  Make<TNoAdjustment, &TPentaxMakerNote>};
+const TExifMakerNoteClassInfo TNikonType1MakerNote = {"NikonType1", NikonType1Header,
+                                                      Make<TNoAdjustment, &TNikonType1MakerNote>};
+const TExifMakerNoteClassInfo TNikonType3MakerNote = {"NikonType3", NikonType3Header, MakeNikonType3};
+const TExifMakerNoteClassInfo TSonyMakerNote = {"Sony", SonyHeader, Make<TSonyOrder, &TSonyMakerNote>};
+
+namespace {
+
+std::unique_ptr<TExifMakerNote> MakeNikonType3(TExifSection& section) {
+    auto note = std::make_unique<TNikonType3MakerNoteObject>(section);
+    note->Parse();
+    return note;
+}
+
+}  // namespace
+
+void TNikonType3MakerNoteObject::GetFormat(TExifTag& tag) {
+    const uint8_t* d = tag.DataBytes();
+    FEndianness = d[10] == 'M' && d[11] == 'M' ? BigEndian : SmallEndian;
+    FDataOffsetsType = doFromIFDStart;
+}
+
+std::string TNikonType3MakerNoteObject::Text(uint16_t id) const {
+    TExifTag* tag = Tags().Find(id);
+    return tag != nullptr ? tag->AsString() : std::string();
+}
+
+TTiffLongWordFraction TNikonType3MakerNoteObject::Fraction(uint16_t id) const {
+    return Tags().GetFractionValue(id, 0);
+}
+
+bool TExifMakerNote::FormatIsOK(TExifMakerNoteClass makerNoteClass, TExifTag& sourceTag) {
+    int headerSize = 0;
+    return sourceTag.DataType() == tdUndefined && sourceTag.ElementCount() >= 2 &&
+           makerNoteClass->CheckHeader(sourceTag, headerSize);
+}
+
+void TExifMakerNote::Parse() {
+    TExifSection& section = *FTags;
+    TCustomExifData* owner = section.Owner();
+    TExifTag* tag = owner != nullptr ? owner->GetSection(esDetails).Find(MakerNoteTagID) : nullptr;
+    int headerSize = 0;
+    if (tag == nullptr || !Class()->CheckHeader(*tag, headerSize)) throw EInvalidMakerNoteFormat();
+    FDataOffsetsType = doFromExifStart;
+    FEndianness = owner->Endianness();
+    GetFormat(*tag);
+    int64_t base, offset, internal;
+    int64_t original = tag->OriginalDataOffset64();
+    int64_t schema = owner->GetSection(esDetails).GetLongIntValue(OffsetSchemaTagID, 0, 0);
+    switch (FDataOffsetsType) {
+        case doFromExifStart:
+            base = -original, offset = headerSize + original, internal = schema;
+            break;
+        case doFromMakerNoteStart:
+            base = 0, offset = headerSize, internal = schema;
+            break;
+        case doFromIFDStart:
+            base = headerSize, offset = 0, internal = -8;
+            break;
+        default:
+            return;
+    }
+    TUserMemoryStream data(tag->DataBytes(), tag->DataSize());
+    auto load = [&] {
+        auto directory = ReadTiffDirectoryAt(data, FEndianness, base, offset, internal);
+        section.LoadFromDirectory(*directory, false);
+    };
+    load();
+    TMetadataLoadErrors errors = section.LoadErrors();
+    if (section.Count() == 0 || (section.Count() < 3 && !errors.IsEmpty() && !errors.Contains(leBadOffset))) {
+        FEndianness = FEndianness == BigEndian ? SmallEndian : BigEndian;
+        load();
+        if (!section.LoadErrors().IsEmpty()) section.Clear();
+        if (section.Count() == 0) section.SetLoadErrors({leBadOffset});
+    }
+}
+
+std::vector<TExifMakerNoteClass>& MakerNoteRegistry() {
+    static std::vector<TExifMakerNoteClass> registry = {
+        &TCasioMakerNote,     &TKonicaMinoltaMakerNote, &TNikonType2MakerNote, &TCanonMakerNote,
+        &TPentaxMakerNote,    &TSonyMakerNote,          &TNikonType1MakerNote, &TNikonType3MakerNote,
+        &TPanasonicMakerNote, &TCasio2MakerNote,
+    };
+    return registry;
+}
+
+void RegisterMakerNoteType(TExifMakerNoteClass makerNoteClass, TMakerNoteTypePriority priority) {
+    if (makerNoteClass == nullptr) return;
+    UnregisterMakerNoteType(makerNoteClass);
+    auto& registry = MakerNoteRegistry();
+    if (priority == mtTestForLast) {
+        registry.insert(registry.begin(), makerNoteClass);
+    } else {
+        registry.push_back(makerNoteClass);
+    }
+}
+
+void RegisterMakerNoteTypes(const std::vector<TExifMakerNoteClass>& classes,
+                            TMakerNoteTypePriority priority) {
+    for (auto cls : classes) RegisterMakerNoteType(cls, priority);
+}
+
+void UnregisterMakerNoteType(TExifMakerNoteClass makerNoteClass) {
+    auto& registry = MakerNoteRegistry();
+    registry.erase(std::remove(registry.begin(), registry.end(), makerNoteClass), registry.end());
+}
+
+}  // namespace lumivo
