@@ -4,6 +4,7 @@
 
 #include "cli/segments_command.h"
 #include "cli/tags_command.h"
+#include "cli/thumbnail_command.h"
 #include "cli/xmp_command.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     int status = 0;
     lumivo::cli::RegisterSegmentsCommand(app, status);
     lumivo::cli::RegisterTagsCommand(app, status);
+    lumivo::cli::RegisterThumbnailCommand(app, status);
     lumivo::cli::RegisterXmpCommand(app, status);
     try {
         app.parse(argc, argv);

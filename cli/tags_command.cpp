@@ -9,10 +9,11 @@
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
-#include "exif/base/signatures.h"
-#include "exif/model/exif_section.h"
+#include "exif/base/psd.h"
+#include "exif/model/exif_data.h"
 #include "exif/model/tag_names.h"
 #include "exif/platform/file_stream.h"
+#include "exif/tiff/tiff_parser.h"
 
 namespace lumivo::cli {
 
@@ -24,66 +25,46 @@ struct TNamedSection {
 };
 
 // In the order the output lists them.
-constexpr std::array<TNamedSection, 5> SectionNames = {{{"general", esGeneral},
+constexpr std::array<TNamedSection, 6> SectionNames = {{{"general", esGeneral},
                                                         {"details", esDetails},
                                                         {"interop", esInterop},
                                                         {"gps", esGPS},
-                                                        {"thumbnail", esThumbnail}}};
+                                                        {"thumbnail", esThumbnail},
+                                                        {"makernote", esMakerNote}}};
 
-constexpr TTiffTagID ExifPointer = 34665, GPSPointer = 34853, InteropPointer = 40965;
+constexpr TTiffTagID MakerNoteTag = 37500;
 
-// The sections of one file, each loaded on its own without a container.
-struct TLoadedSections {
-    TEndianness Endianness = SmallEndian;
-    std::array<std::unique_ptr<TExifSection>, 7> Sections;
+const char* FormatOf(TStream& stream) {
+    TEndianness endianness;
+    if (StreamIsJPEG(stream)) return "jpeg";
+    if (StreamIsPSD(stream)) return "psd";
+    if (DetectTiffHeader(stream, endianness, false)) return "tiff";
+    return nullptr;
+}
 
-    TLoadedSections() {
-        for (const auto& s : SectionNames) Sections[s.Kind] = std::make_unique<TExifSection>(nullptr, s.Kind);
+const char* OffsetsTypeName(TExifDataOffsetsType type) {
+    switch (type) {
+        case doFromExifStart:
+            return "fromExifStart";
+        case doFromMakerNoteStart:
+            return "fromMakerNoteStart";
+        case doFromIFDStart:
+            return "fromIFDStart";
+        default:
+            return "customFormat";
     }
-    TExifSection& operator[](TExifSectionKind kind) { return *Sections[kind]; }
+}
+
+// What a file holds, read through the container.
+struct TLoaded {
+    TExifData Data;
+    const char* Format = nullptr;
 };
 
-// Opens the sub-directory a tag of the section points to and loads it into target.
-void LoadSubDirectory(ITiffParser& parser, TExifSection& from, TTiffTagID pointer, TExifSection& target) {
-    TExifTag* tag = from.Find(pointer);
-    std::shared_ptr<IFoundTiffDirectory> directory;
-    if (tag != nullptr && parser.OpenSubDirectory(*tag, directory))
-        target.LoadFromDirectory(*directory, false);
-}
-
-void LoadTiffStructure(TStream& stream, bool tiffFile, TLoadedSections& sections) {
-    auto parser = OpenTiffParser(stream);
-    sections.Endianness = parser->Endianness();
-    for (const auto& directory : parser->GetEnumerator()) {
-        if (directory->DirIndex() == 0) {
-            sections[esGeneral].LoadFromDirectory(*directory, false);
-        } else {
-            if (!tiffFile || directory->HoldsExifThumbnail())
-                sections[esThumbnail].LoadFromDirectory(*directory, false);
-            break;
-        }
-    }
-    LoadSubDirectory(*parser, sections[esGeneral], ExifPointer, sections[esDetails]);
-    LoadSubDirectory(*parser, sections[esGeneral], GPSPointer, sections[esGPS]);
-    LoadSubDirectory(*parser, sections[esDetails], InteropPointer, sections[esInterop]);
-}
-
-void LoadFile(const std::string& fileName, TLoadedSections& sections) {
+void LoadFile(const std::string& fileName, TLoaded& loaded) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    if (StreamIsJPEG(stream)) {
-        for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
-            if (!segment->IsExifBlock(true)) continue;
-            TCustomMemoryStream& data = segment->Data();
-            data.SetPosition(0);
-            StreamStartsWith(data, ExifSignature, false);
-            LoadTiffStructure(data, false, sections);
-            return;
-        }
-        return;
-    }
-    TEndianness endianness;
-    if (!DetectTiffHeader(stream, endianness, false)) throw EUnsupportedGraphicFormat();
-    LoadTiffStructure(stream, true, sections);
+    loaded.Format = FormatOf(stream);
+    if (!loaded.Data.LoadFromGraphic(stream)) throw EUnsupportedGraphicFormat();
 }
 
 const char* LoadErrorName(TMetadataLoadError error) {
@@ -129,39 +110,113 @@ std::string HexID(TTiffTagID id) {
     return text;
 }
 
-void PrintText(TLoadedSections& sections) {
-    for (const auto& named : SectionNames) {
-        TExifSection& section = sections[named.Kind];
-        std::cout << "[" << named.Name << "]";
-        for (auto error : {leBadOffset, leBadTagCount, leBadTagHeader}) {
-            if (section.LoadErrors().Contains(error)) std::cout << ' ' << LoadErrorName(error);
+json MetadataKinds(TJPEGMetadataKinds kinds) {
+    json names = json::array();
+    if (kinds.Contains(mkExif)) names.push_back("exif");
+    if (kinds.Contains(mkIPTC)) names.push_back("iptc");
+    if (kinds.Contains(mkXMP)) names.push_back("xmp");
+    return names;
+}
+
+json DescribeMakerNote(TExifData& data) {
+    if (data.GetSection(esDetails).Find(MakerNoteTag) == nullptr) return nullptr;
+    TExifMakerNote& note = data.MakerNote();
+    return {{"class", note.Class()->Name},
+            {"endianness", note.Endianness() == BigEndian ? "big" : "little"},
+            {"offsetsType", OffsetsTypeName(note.DataOffsetsType())}};
+}
+
+json DescribeThumbnail(TExifData& data) {
+    if (!data.HasThumbnail()) return nullptr;
+    TJPEGImage& thumbnail = data.Thumbnail();
+    return {
+        {"width", thumbnail.Width()}, {"height", thumbnail.Height()}, {"bytes", thumbnail.Bytes().size()}};
+}
+
+json DescribeIPTC(TIPTCData& iptc) {
+    if (iptc.Empty()) return nullptr;
+    json datasets = json::array();
+    for (TIPTCSectionID record = 1; record <= 9; ++record) {
+        for (const auto& tag : iptc.Section(record).Tags()) {
+            datasets.push_back({{"record", record}, {"dataset", tag->ID()}, {"value", tag->AsString()}});
         }
+    }
+    return datasets;
+}
+
+json Describe(const std::string& fileName, TLoaded& loaded, std::string& error) {
+    json result = {{"file", fileName},
+                   {"format", loaded.Format != nullptr ? json(loaded.Format) : json(nullptr)},
+                   {"metadataInSource", MetadataKinds(loaded.Data.MetadataInSource())},
+                   {"endianness", loaded.Data.Endianness() == BigEndian ? "big" : "little"}};
+    json sections;
+    for (const auto& named : SectionNames)
+        sections[named.Name] = DescribeSection(loaded.Data.GetSection(named.Kind));
+    result["sections"] = std::move(sections);
+    result["makerNote"] = nullptr;
+    result["thumbnail"] = DescribeThumbnail(loaded.Data);
+    result["iptc"] = nullptr;
+    // A damaged maker note or IPTC block must not hide what was loaded.
+    try {
+        result["makerNote"] = DescribeMakerNote(loaded.Data);
+        result["iptc"] = DescribeIPTC(loaded.Data.EmbeddedIPTC());
+    } catch (const std::exception& e) {
+        if (error.empty()) error = e.what();
+    }
+    return result;
+}
+
+void PrintText(const json& result) {
+    std::cout << "format " << (result["format"].is_null() ? "-" : result["format"].get<std::string>())
+              << "\nmetadata";
+    for (const auto& kind : result["metadataInSource"]) std::cout << ' ' << kind.get<std::string>();
+    std::cout << "\nendianness " << result["endianness"].get<std::string>() << '\n';
+    for (const auto& named : SectionNames) {
+        const json& section = result["sections"][named.Name];
+        std::cout << "[" << named.Name << "]";
+        for (const auto& error : section["loadErrors"]) std::cout << ' ' << error.get<std::string>();
         std::cout << '\n';
-        for (TExifTag* tag : section.Tags()) {
-            std::string_view name = TagName(named.Kind, tag->ID());
-            std::cout << HexID(tag->ID()) << ' ' << (name.empty() ? "-" : name) << ' ' << tag->DataType()
-                      << ' ' << tag->ElementCount() << ' ' << Shortened(tag->AsString()) << '\n';
+        for (const auto& tag : section["tags"]) {
+            auto id = tag["id"].get<TTiffTagID>();
+            std::string_view name = TagName(named.Kind, id);
+            std::cout << HexID(id) << ' ' << (name.empty() ? "-" : name) << ' ' << tag["type"].get<int>()
+                      << ' ' << tag["count"].get<int>() << ' ' << Shortened(tag["value"].get<std::string>())
+                      << '\n';
+        }
+    }
+    const json& note = result["makerNote"];
+    if (!note.is_null()) {
+        std::cout << "makernote " << note["class"].get<std::string>() << ' '
+                  << note["endianness"].get<std::string>() << ' ' << note["offsetsType"].get<std::string>()
+                  << '\n';
+    }
+    const json& thumbnail = result["thumbnail"];
+    if (!thumbnail.is_null()) {
+        std::cout << "thumbnail " << thumbnail["width"].get<int>() << 'x' << thumbnail["height"].get<int>()
+                  << ' ' << thumbnail["bytes"].get<int64_t>() << " bytes\n";
+    }
+    if (!result["iptc"].is_null()) {
+        std::cout << "[iptc]\n";
+        for (const auto& dataset : result["iptc"]) {
+            std::cout << dataset["record"].get<int>() << ':' << dataset["dataset"].get<int>() << ' '
+                      << Shortened(dataset["value"].get<std::string>()) << '\n';
         }
     }
 }
 
 int RunTags(const TFileCommandOptions& options) {
-    TLoadedSections sections;
+    TLoaded loaded;
     std::string error;
     try {
-        LoadFile(options.FileName, sections);
+        LoadFile(options.FileName, loaded);
     } catch (const std::exception& e) {
         error = e.what();
     }
+    json result = Describe(options.FileName, loaded, error);
     if (options.Json) {
-        json described;
-        for (const auto& named : SectionNames) described[named.Name] = DescribeSection(sections[named.Kind]);
-        PrintJson({{"file", options.FileName},
-                   {"endianness", sections.Endianness == BigEndian ? "big" : "little"},
-                   {"sections", std::move(described)}},
-                  error);
+        PrintJson(std::move(result), error);
     } else {
-        PrintText(sections);
+        PrintText(result);
     }
     return Finish(options, error);
 }
@@ -169,8 +224,8 @@ int RunTags(const TFileCommandOptions& options) {
 }  // namespace
 
 void RegisterTagsCommand(CLI::App& app, int& status) {
-    AddFileCommand(app, "tags", "List the Exif tags of a JPEG or TIFF file, section by section",
-                   "the JPEG or TIFF file", RunTags, status);
+    AddFileCommand(app, "tags", "List the Exif tags of a JPEG, PSD or TIFF file, section by section",
+                   "the JPEG, PSD or TIFF file", RunTags, status);
 }
 
 }  // namespace lumivo::cli

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "exif/model/exif_section.h"
 #include "exif/platform/text.h"
 #include "support/cli_runner.h"
 #include "support/test_support.h"
@@ -139,13 +140,24 @@ TEST(TagsCommand, ListsWhatAnIndependentReaderFinds) {
         ASSERT_EQ(run.status, 0);
         auto json = nlohmann::json::parse(run.out);
         EXPECT_TRUE(json["error"].is_null());
+        bool tiffFile = file.extension() == ".tiff";
         TListing ours = OurListing(json), theirs = Exiv2Listing(file);
         for (const auto& [key, tag] : theirs) {
             SCOPED_TRACE(key.first + " " + std::to_string(key.second));
+            // Of a TIFF file's main directory only the Exif tags belong to the Exif data.
+            if (tiffFile && key.first == "general" &&
+                !IsMainDirectoryExifTag(static_cast<TTiffTagID>(key.second),
+                                        static_cast<uint16_t>(tag.type))) {
+                EXPECT_FALSE(ours.count(key));
+                continue;
+            }
             auto found = ours.find(key);
             ASSERT_NE(found, ours.end());
+            // A maker-note entry whose data lies outside the note is not readable from the note alone.
+            if (key.first == "makernote" && found->second.count == 0 && found->second.type == 7) continue;
             EXPECT_EQ(found->second.type, tag.type);
             EXPECT_EQ(found->second.count, tag.count);
+            if (key.first == "makernote") continue;  // exiv2 interprets maker-note values
             if (auto printed = AsExiv2Prints(key.first, key.second, found->second)) {
                 std::string expected = tag.value;
                 if (tag.type == 2) expected.erase(expected.find_last_not_of(' ') + 1);
@@ -154,7 +166,8 @@ TEST(TagsCommand, ListsWhatAnIndependentReaderFinds) {
             }
         }
         for (const auto& [key, tag] : ours) {
-            if (key.second == 0xEA1C) continue;  // exiv2 does not list padding
+            if (key.second == 0xEA1C || key.first == "makernote")
+                continue;  // exiv2 lists neither padding nor every maker-note tag
             EXPECT_TRUE(theirs.count(key)) << "only we list " << key.first << " " << key.second;
         }
     }
@@ -175,12 +188,115 @@ TEST(TagsCommand, AFileWithoutExifGivesEmptySections) {
     auto run = test::RunCli({"tags", "--json", (test::CorpusDir() / "jpeg" / "image01137.jpg").string()});
     EXPECT_EQ(run.status, 0);
     auto json = nlohmann::json::parse(run.out);
-    ASSERT_EQ(json["sections"].size(), 5u);
+    ASSERT_EQ(json["sections"].size(), 6u);
     for (const auto& [name, section] : json["sections"].items()) {
         EXPECT_TRUE(section["tags"].empty()) << name;
         EXPECT_TRUE(section["loadErrors"].empty()) << name;
     }
     EXPECT_EQ(json["endianness"], "little");
+}
+
+TEST(TagsCommand, FindsTheMakerNoteClassTheDetectionRulesGive) {
+    const std::map<std::string, nlohmann::json> expected = {
+        {"35-empty.jpg", {{"class", "Casio2"}, {"endianness", "big"}, {"offsetsType", "fromExifStart"}}},
+        {"Canon_DIGITAL_IXUS_400.jpg",
+         {{"class", "Canon"}, {"endianness", "little"}, {"offsetsType", "fromExifStart"}}},
+        {"DSCN0010.jpg",
+         {{"class", "NikonType3"}, {"endianness", "little"}, {"offsetsType", "fromIFDStart"}}},
+        {"Nikon_COOLPIX_P1.jpg",
+         {{"class", "NikonType3"}, {"endianness", "little"}, {"offsetsType", "fromIFDStart"}}},
+        {"nikon-e950.jpg",
+         {{"class", "NikonType1"}, {"endianness", "little"}, {"offsetsType", "fromExifStart"}}},
+        {"Panasonic_DMC-FZ30.jpg",
+         {{"class", "Panasonic"}, {"endianness", "little"}, {"offsetsType", "fromExifStart"}}},
+        // Its make is "KONICA MINOLTA " with a blank, so only the headerless layout fits.
+        {"Konica_Minolta_DiMAGE_Z3.jpg",
+         {{"class", "Headerless"}, {"endianness", "big"}, {"offsetsType", "fromExifStart"}}},
+        {"Fujifilm_FinePix6900ZOOM.jpg",
+         {{"class", "Unrecognized"}, {"endianness", "little"}, {"offsetsType", "fromExifStart"}}},
+        {"fujifilm-finepix40i.jpg",
+         {{"class", "Unrecognized"}, {"endianness", "little"}, {"offsetsType", "fromExifStart"}}},
+    };
+    for (const auto& file : test::CorpusJpegs()) {
+        SCOPED_TRACE(file.filename().string());
+        auto json = nlohmann::json::parse(test::RunCli({"tags", "--json", file.string()}).out);
+        auto want = expected.find(file.filename().string());
+        if (want == expected.end()) {
+            EXPECT_TRUE(json["makerNote"].is_null());
+            continue;
+        }
+        EXPECT_EQ(json["makerNote"], want->second);
+        bool parsed = want->second["class"] != "Unrecognized";
+        EXPECT_EQ(json["sections"]["makernote"]["tags"].empty(), !parsed);
+    }
+}
+
+TEST(TagsCommand, FindsTheThumbnailExiv2Finds) {
+    for (const auto& file : test::CorpusJpegs()) {
+        SCOPED_TRACE(file.filename().string());
+        auto json = nlohmann::json::parse(test::RunCli({"tags", "--json", file.string()}).out);
+        if (json["thumbnail"].is_null()) continue;
+        const auto& t = json["thumbnail"];
+        std::string line = "image/jpeg, " + std::to_string(t["width"].get<int>()) + "x" +
+                           std::to_string(t["height"].get<int>()) + " pixels, " +
+                           std::to_string(t["bytes"].get<int>()) + " bytes";
+        EXPECT_NE(RunCommand("exiv2 -pp " + test::ShellQuote(file.string())).out.find(line),
+                  std::string::npos)
+            << line;
+    }
+}
+
+TEST(TagsCommand, TiffFilesKeepOnlyTheirExifTagsAndHaveNoThumbnail) {
+    auto json = nlohmann::json::parse(
+        test::RunCli({"tags", "--json", (test::CorpusDir() / "tiff" / "Arbitro.tiff").string()}).out);
+    EXPECT_EQ(json["format"], "tiff");
+    EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"exif"}));
+    for (const auto& tag : json["sections"]["general"]["tags"]) {
+        EXPECT_TRUE(IsMainDirectoryExifTag(tag["id"].get<TTiffTagID>(), tag["type"].get<uint16_t>()))
+            << tag["id"];
+    }
+    EXPECT_TRUE(json["thumbnail"].is_null());
+    EXPECT_TRUE(json["makerNote"].is_null());
+    EXPECT_TRUE(json["iptc"].is_null());
+}
+
+TEST(TagsCommand, ReportsFormatMetadataAndEmbeddedIPTC) {
+    test::TScratchDir dir;
+    // An Exif block whose IFD0 carries IPTC data in tag 33723.
+    test::Bytes iptc = {0x1C, 0x02, 0x19, 0x00, 0x03, 'a', 'b', 'c'};
+    test::Bytes tiff = {'I', 'I', 0x2A, 0, 8, 0,  0, 0, 1, 0, 0xBB, 0x83, 7,
+                        0,   8,   0,    0, 0, 26, 0, 0, 0, 0, 0,    0,    0};
+    tiff.insert(tiff.end(), iptc.begin(), iptc.end());
+    test::WriteFile(
+        dir / "a.jpg",
+        test::Jpeg({test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff})),
+                    test::Segment(0xE1, test::XMPPayload("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"))}));
+    auto run = test::RunCli({"tags", "--json", (dir / "a.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["format"], "jpeg");
+    EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"exif", "xmp"}));
+    EXPECT_EQ(json["iptc"], nlohmann::json::parse(R"([{"record": 2, "dataset": 25, "value": "abc"}])"));
+    auto text = test::RunCli({"tags", (dir / "a.jpg").string()});
+    EXPECT_NE(text.out.find("[iptc]\n2:25 abc\n"), std::string::npos);
+}
+
+TEST(ThumbnailCommand, WritesTheEmbeddedJPEG) {
+    test::TScratchDir dir;
+    auto file = test::CorpusDir() / "jpeg" / "Canon_40D.jpg";
+    auto run = test::RunCli({"thumbnail", file.string(), (dir / "t.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    test::Bytes written = test::ReadFile(dir / "t.jpg");
+    ASSERT_EQ(written.size(), 1378u);
+    EXPECT_EQ(written[0], 0xFF);
+    EXPECT_EQ(written[1], 0xD8);
+    EXPECT_NE(RunCommand("exiv2 -pp " + test::ShellQuote(file.string())).out.find("68x46 pixels, 1378 bytes"),
+              std::string::npos);
+    auto none = test::RunCli(
+        {"thumbnail", (test::CorpusDir() / "jpeg" / "landscape_6.jpg").string(), (dir / "n.jpg").string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "n.jpg"));
+    EXPECT_EQ(test::RunCli({"thumbnail", file.string()}).status, 2);
 }
 
 TEST(TagsCommand, ReportsLoadErrorsOfDamagedDirectories) {
