@@ -1,0 +1,178 @@
+#include "exif/iptc/iptc_data.h"
+
+#include <gtest/gtest.h>
+
+#include "exif/platform/exceptions.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+
+Bytes Saved(TIPTCData& data) {
+    TMemoryStream out;
+    data.SaveToStream(out);
+    return test::ContentOf(out);
+}
+
+void Load(TIPTCData& data, const Bytes& bytes) {
+    auto stream = test::StreamOf(bytes);
+    data.LoadFromStream(*stream);
+}
+
+std::vector<int> IDs(const TIPTCSection& section) {
+    std::vector<int> ids;
+    for (const auto& tag : section.Tags()) ids.push_back(tag->ID());
+    return ids;
+}
+
+const Bytes Caption = {0x1C, 0x02, 0x19, 0x00, 0x03, 'a', 'b', 'c'};
+const Bytes Marker = {0x1C, 0x01, 0x5A, 0x00, 0x03, 0x1B, 0x25, 0x47};
+
+TEST(IPTCData, ReadsAndWritesDatasets) {
+    TIPTCData data;
+    Load(data, Caption);
+    EXPECT_EQ(data.Section(2).Find(25)->AsString(), "abc");
+    EXPECT_FALSE(data.UTF8Encoded());
+    EXPECT_EQ(Saved(data), Caption);
+    data.SetUTF8Encoded(true);
+    EXPECT_EQ(Saved(data), test::Concat({Marker, Caption}));
+}
+
+TEST(IPTCData, TheMarkerOrTheSettingMakeTextUTF8) {
+    TIPTCData marked;
+    Load(marked, test::Concat({Marker, {0x1C, 0x02, 0x19, 0x00, 0x02, 0xC3, 0xA4}}));
+    EXPECT_TRUE(marked.UTF8Encoded());
+    EXPECT_EQ(marked.Section(2).Find(25)->AsString(), "ä");
+    TIPTCData plain;
+    Load(plain, {0x1C, 0x02, 0x19, 0x00, 0x01, 0xE4});
+    EXPECT_EQ(plain.Section(2).Find(25)->AsString(), "ä");  // Windows-1252
+    TIPTCData assumed;
+    assumed.AlwaysAssumeUTF8Encoding = true;
+    Load(assumed, {0x1C, 0x02, 0x19, 0x00, 0x02, 0xC3, 0xA4});
+    EXPECT_EQ(assumed.Section(2).Find(25)->AsString(), "ä");
+}
+
+TEST(IPTCData, SwitchingTheEncodingKeepsTheText) {
+    TIPTCData data;
+    Load(data, test::Concat({Marker, {0x1C, 0x02, 0x19, 0x00, 0x02, 0xC3, 0xA4}}));
+    data.SetUTF8Encoded(false);
+    EXPECT_EQ(data.Section(2).Find(25)->ReadUTF8String(), "\xE4");
+    EXPECT_EQ(data.Section(2).Find(25)->AsString(), "ä");
+    Bytes saved = Saved(data);
+    EXPECT_EQ(saved, (Bytes{0x1C, 0x02, 0x19, 0x00, 0x01, 0xE4}));  // the marker went too
+}
+
+TEST(IPTCData, LongDatasetsUseTheExtendedSize) {
+    TIPTCData data;
+    data.SetUTF8Encoded(false);
+    std::string big(40000, 'x');
+    data.Section(2).Add(202)->WriteBytes(big);
+    Bytes saved = Saved(data);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 9),
+              (Bytes{0x1C, 0x02, 202, 0xFF, 0xFC, 0x00, 0x00, 0x9C, 0x40}));
+    data.Section(2).Find(202)->WriteBytes(std::string(32767, 'y'));
+    saved = Saved(data);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 5), (Bytes{0x1C, 0x02, 202, 0x7F, 0xFF}));
+    TIPTCData reread;
+    Load(reread, saved);
+    EXPECT_EQ(reread.Section(2).Find(202)->DataSize(), 32767);
+}
+
+TEST(IPTCData, TrailingBytesAndShortDatasetsEndTheRead) {
+    TIPTCData data;
+    Load(data, test::Concat({Caption, Bytes(7, 0)}));
+    EXPECT_EQ(data.Section(2).Count(), 1);
+    TIPTCData cut;
+    Load(cut, {0x1C, 0x02, 0x19, 0x00, 0x06, 'a', 'b'});
+    ASSERT_EQ(cut.Section(2).Count(), 1);
+    EXPECT_EQ(cut.Section(2).Find(25)->ReadUTF8String(), std::string("ab\0\0\0\0", 6));
+    // A size that would ask for gigabytes is cut to the bytes there.
+    TIPTCData hostile;
+    Load(hostile, {0x1C, 0x02, 0x19, 0xFF, 0xFC, 0x7F, 0xFF, 0xFF, 0xFF, 'a'});
+    EXPECT_EQ(hostile.Section(2).Find(25)->DataSize(), 1);
+}
+
+TEST(IPTCSection, AddKeepsOrderAndPutsRepeatsFirst) {
+    TIPTCData data;
+    TIPTCSection& section = data.Section(2);
+    TIPTCTag* first = section.Add(25);
+    section.Add(5);
+    TIPTCTag* second = section.Add(25);
+    EXPECT_EQ(IDs(section), (std::vector<int>{5, 25, 25}));
+    EXPECT_EQ(section.GetTag(1), second);
+    EXPECT_EQ(section.GetTag(2), first);
+    section.Add(0);
+    EXPECT_EQ(IDs(section), (std::vector<int>{0, 5, 25, 25}));
+}
+
+TEST(IPTCSection, MoveUnsortsAndSortRestores) {
+    TIPTCData data;
+    Load(data, {0x1C, 0x02, 0x05, 0x00, 0x00, 0x1C, 0x02, 0x19, 0x00, 0x00, 0x1C, 0x02, 0x37, 0x00, 0x00});
+    TIPTCSection& section = data.Section(2);
+    EXPECT_TRUE(section.DefinitelySorted());
+    EXPECT_FALSE(section.Modified());
+    section.Move(0, 2);
+    EXPECT_FALSE(section.DefinitelySorted());
+    EXPECT_EQ(IDs(section), (std::vector<int>{25, 55, 5}));
+    EXPECT_NE(section.Find(5), nullptr);  // an unsorted record is searched to its end
+    section.Sort();
+    EXPECT_EQ(IDs(section), (std::vector<int>{5, 25, 55}));
+    EXPECT_TRUE(section.Modified());
+    EXPECT_EQ(section.Remove(25), 1);
+    EXPECT_EQ(section.Remove(99), -1);
+    EXPECT_TRUE(section.TagExists(5, 0));
+    EXPECT_FALSE(section.TagExists(5, 1));
+}
+
+TEST(IPTCTag, NumericDatasetsReadAndWriteNumbers) {
+    TIPTCData data;
+    TIPTCTag* version = data.Section(2).Add(0);
+    version->UpdateData(2, "\x00\x04");
+    EXPECT_EQ(version->AsString(), "4");
+    version->SetAsString("258");
+    EXPECT_EQ(version->ReadUTF8String(), std::string("\x01\x02", 2));
+    EXPECT_THROW(version->SetAsString("four"), EConvertError);
+    EXPECT_EQ(version->AsString(), "258");
+    TIPTCTag* envelope = data.Section(1).Add(20);
+    envelope->UpdateData(4, "\xFF\xFF\xFF\xFE");
+    EXPECT_EQ(envelope->AsString(), "-2");
+    TIPTCTag* text = data.Section(2).Add(120);
+    text->SetAsString("12");
+    EXPECT_EQ(text->ReadUTF8String(), "12");
+}
+
+TEST(IPTCData, LazyBlocksAreWrittenBackUntouched) {
+    auto block = std::make_shared<TMetadataBlock>();
+    Bytes bytes = test::Concat({Caption, Bytes(3, 0)});
+    block->Data().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TIPTCData data;
+    data.SetDataToLazyLoad(block);
+    EXPECT_FALSE(data.Empty());
+    EXPECT_FALSE(data.Modified());
+    EXPECT_EQ(Saved(data), bytes);
+    TIPTCData shared;
+    shared.Assign(&data);
+    EXPECT_EQ(shared.DataToLazyLoad(), block);
+    EXPECT_EQ(data.Section(2).Find(25)->AsString(), "abc");
+    EXPECT_EQ(data.DataToLazyLoad(), nullptr);
+}
+
+TEST(IPTCData, AssignCopiesEveryRecordInSortedOrder) {
+    TIPTCData source;
+    Load(source, {0x1C, 0x02, 0x19, 0x00, 0x01, 'x', 0x1C, 0x02, 0x05, 0x00, 0x01, 'y', 0x1C, 0x02, 0x19,
+                  0x00, 0x01, 'z'});
+    TIPTCData copy;
+    copy.Section(3).Add(1);
+    copy.Assign(&source);
+    EXPECT_EQ(copy.Section(3).Count(), 0);
+    EXPECT_EQ(IDs(copy.Section(2)), (std::vector<int>{5, 25, 25}));
+    EXPECT_EQ(copy.Section(2).GetTag(1)->ReadUTF8String(), "z");  // repeated datasets come out reversed
+    copy.Assign(nullptr);
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_THROW(copy.Section(10), EListError);
+}
+
+}  // namespace
+}  // namespace lumivo
