@@ -51,29 +51,21 @@ bool TExifData::LoadFromGraphic(TStream& stream) {
     Loading([&] {
         Clear(true);
         // Only the first Exif block and the first XMP packet count.
-        if (StreamIsJPEG(stream)) {
-            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
-                if (!FMetadataInSource.Contains(mkExif) && segment->IsExifBlock(true)) {
-                    FMetadataInSource.Include(mkExif);
-                    segment->Data().SetPosition(0);
-                    LoadTiffStructure(segment->Data(), false);
-                } else if (!FMetadataInSource.Contains(mkXMP) && segment->IsXMPBlock(true)) {
-                    FMetadataInSource.Include(mkXMP);
-                    XMPPacket().SetDataToLazyLoad(segment);
-                }
+        auto take = [&](const std::shared_ptr<IMetadataBlock>& block) {
+            if (!FMetadataInSource.Contains(mkExif) && block->IsExifBlock(true)) {
+                FMetadataInSource.Include(mkExif);
+                block->Data().SetPosition(0);
+                LoadTiffStructure(block->Data(), false);
+            } else if (!FMetadataInSource.Contains(mkXMP) && block->IsXMPBlock(true)) {
+                FMetadataInSource.Include(mkXMP);
+                XMPPacket().SetDataToLazyLoad(block);
             }
+        };
+        if (StreamIsJPEG(stream)) {
+            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) take(segment);
         } else if (StreamIsPSD(stream)) {
             TPSDInfo info;
-            for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
-                if (!FMetadataInSource.Contains(mkExif) && block->IsExifBlock(true)) {
-                    FMetadataInSource.Include(mkExif);
-                    block->Data().SetPosition(0);
-                    LoadTiffStructure(block->Data(), false);
-                } else if (!FMetadataInSource.Contains(mkXMP) && block->IsXMPBlock(true)) {
-                    FMetadataInSource.Include(mkXMP);
-                    XMPPacket().SetDataToLazyLoad(block);
-                }
-            }
+            for (const auto& block : ScanPSDResourceBlocks(stream, info)) take(block);
         } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
             LoadTiffStructure(stream, true);
             if (!Empty()) FMetadataInSource.Include(mkExif);

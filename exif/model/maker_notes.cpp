@@ -20,9 +20,15 @@ std::string ContainerText(TExifTag& tag, TTiffTagID id) {
     return section->Owner()->GetSection(esGeneral).GetStringValue(id);
 }
 
-bool StartsWith(TExifTag& tag, std::string_view header, size_t moreThan) {
-    return static_cast<size_t>(tag.DataSize()) > moreThan &&
-           std::memcmp(tag.DataBytes(), header.data(), header.size()) == 0;
+// The data is longer than moreThan bytes (never fewer than the signature) and begins with the
+// signature; the directory follows after size bytes.
+bool HeaderIs(TExifTag& tag, std::string_view signature, size_t moreThan, int size, int& headerSize) {
+    if (static_cast<size_t>(tag.DataSize()) <= std::max(moreThan, signature.size()) ||
+        std::memcmp(tag.DataBytes(), signature.data(), signature.size()) != 0) {
+        return false;
+    }
+    headerSize = size;
+    return true;
 }
 
 bool Never(TExifTag&, int&) {
@@ -43,42 +49,23 @@ bool MakeIs(TExifTag& tag, int& headerSize) {
 
 constexpr char Canon[] = "Canon", Casio[] = "CASIO", KonicaMinolta[] = "KONICA MINOLTA", Nikon[] = "NIKON";
 
-bool Casio2Header(TExifTag& tag, int& headerSize) {
-    if (!StartsWith(tag, std::string_view("QVC\0\0\0", 6), 6)) return false;
-    headerSize = 6;
-    return true;
+bool Casio2Header(TExifTag& tag, int& h) {
+    return HeaderIs(tag, std::string_view("QVC\0\0\0", 6), 6, 6, h);
 }
-
-bool PanasonicHeader(TExifTag& tag, int& headerSize) {
-    if (!StartsWith(tag, std::string_view("Panasonic\0\0\0", 12), 12)) return false;
-    headerSize = 12;
-    return true;
+bool PanasonicHeader(TExifTag& tag, int& h) {
+    return HeaderIs(tag, std::string_view("Panasonic\0\0\0", 12), 12, 12, h);
 }
-
-bool PentaxHeader(TExifTag& tag, int& headerSize) {
-    if (!StartsWith(tag, std::string_view("AOC\0", 4), 4)) return false;
-    headerSize = 4;
-    return true;
+bool PentaxHeader(TExifTag& tag, int& h) {
+    return HeaderIs(tag, std::string_view("AOC\0", 4), 4, 4, h);
 }
-
-bool NikonType1Header(TExifTag& tag, int& headerSize) {
-    if (!StartsWith(tag, std::string_view("Nikon\0\1\0", 8), 8)) return false;
-    headerSize = 8;
-    return true;
+bool NikonType1Header(TExifTag& tag, int& h) {
+    return HeaderIs(tag, std::string_view("Nikon\0\1\0", 8), 8, 8, h);
 }
-
-bool NikonType3Header(TExifTag& tag, int& headerSize) {
-    if (static_cast<size_t>(tag.DataSize()) <= 18 || std::memcmp(tag.DataBytes(), "Nikon\0\2", 7) != 0)
-        return false;
-    headerSize = 18;
-    return true;
+bool NikonType3Header(TExifTag& tag, int& h) {
+    return HeaderIs(tag, std::string_view("Nikon\0\2", 7), 18, 18, h);
 }
-
-bool SonyHeader(TExifTag& tag, int& headerSize) {
-    if (static_cast<size_t>(tag.DataSize()) <= 12 || std::memcmp(tag.DataBytes(), "SONY DSC", 8) != 0)
-        return false;
-    headerSize = 12;
-    return true;
+bool SonyHeader(TExifTag& tag, int& h) {
+    return HeaderIs(tag, "SONY DSC", 12, 12, h);
 }
 
 // A class with its own format adjustment, or none.

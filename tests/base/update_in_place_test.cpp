@@ -159,19 +159,7 @@ TEST(UpdateStreamInPlace, LargeStreamsGoThroughATemporaryFileThatIsRemoved) {
     EXPECT_EQ(test::ContentOf(*stream), Expected(input));
 }
 
-// A picture object that keeps its bytes in memory.
-class TPicture : public IStreamPersist {
-public:
-    explicit TPicture(Bytes bytes) : Content(std::move(bytes)) {}
-    void LoadFromStream(TStream& s) override {
-        Content.resize(static_cast<size_t>(s.Size() - s.Position()));
-        s.ReadBuffer(Content.data(), static_cast<int64_t>(Content.size()));
-    }
-    void SaveToStream(TStream& s) override {
-        s.WriteBuffer(Content.data(), static_cast<int64_t>(Content.size()));
-    }
-    Bytes Content;
-};
+using test::TPicture;
 
 TEST(UpdateObjectInPlace, SavesUpdatesAndLoadsThePictureBack) {
     Bytes input = Jpeg({OldExif});

@@ -76,6 +76,15 @@ void TFixedSource::SaveToStream(TStream& stream) {
     stream.WriteBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
 }
 
+void TPicture::LoadFromStream(TStream& stream) {
+    Content.resize(static_cast<size_t>(stream.Size() - stream.Position()));
+    if (!Content.empty()) stream.ReadBuffer(Content.data(), static_cast<int64_t>(Content.size()));
+}
+
+void TPicture::SaveToStream(TStream& stream) {
+    if (!Content.empty()) stream.WriteBuffer(Content.data(), static_cast<int64_t>(Content.size()));
+}
+
 std::filesystem::path CorpusDir() {
     return LUMIVO_CORPUS_DIR;
 }

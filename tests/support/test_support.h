@@ -54,6 +54,15 @@ private:
     Bytes FBytes;
 };
 
+// A picture object holding a file's bytes, as a graphic that saves and loads itself.
+class TPicture : public IStreamPersist {
+public:
+    explicit TPicture(Bytes bytes) : Content(std::move(bytes)) {}
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+    Bytes Content;
+};
+
 std::filesystem::path CorpusDir();
 std::vector<std::filesystem::path> CorpusJpegs();
 Bytes ReadFile(const std::filesystem::path& path);

@@ -127,19 +127,7 @@ TEST(XMPGraphics, OtherFormatsCannotTakeAPacket) {
     EXPECT_EQ(test::ReadFile(dir / "a.txt"), test::BytesOf("text"));
 }
 
-// A picture object holding its file's bytes.
-class TPicture : public IStreamPersist {
-public:
-    explicit TPicture(Bytes bytes) : Content(std::move(bytes)) {}
-    void LoadFromStream(TStream& s) override {
-        Content.resize(static_cast<size_t>(s.Size() - s.Position()));
-        s.ReadBuffer(Content.data(), static_cast<int64_t>(Content.size()));
-    }
-    void SaveToStream(TStream& s) override {
-        s.WriteBuffer(Content.data(), static_cast<int64_t>(Content.size()));
-    }
-    Bytes Content;
-};
+using test::TPicture;
 
 TEST(XMPGraphics, PictureObjectsAreUpdatedThroughMemory) {
     TPicture picture(test::Jpeg({test::Segment(0xE0, Bytes(14, 0))}));
