@@ -150,14 +150,18 @@ json Describe(const std::string& fileName, TLoaded& loaded, std::string& error) 
                    {"metadataInSource", MetadataKinds(loaded.Data.MetadataInSource())},
                    {"endianness", loaded.Data.Endianness() == BigEndian ? "big" : "little"}};
     json sections;
-    for (const auto& named : SectionNames)
-        sections[named.Name] = DescribeSection(loaded.Data.GetSection(named.Kind));
+    for (const auto& named : SectionNames) {
+        sections[named.Name] = {{"loadErrors", json::array()}, {"tags", json::array()}};
+    }
     result["sections"] = std::move(sections);
     result["makerNote"] = nullptr;
     result["thumbnail"] = DescribeThumbnail(loaded.Data);
     result["iptc"] = nullptr;
-    // A damaged maker note or IPTC block must not hide what was loaded.
+    // A maker note or IPTC block that fails to read must not hide what was loaded.
     try {
+        for (const auto& named : SectionNames) {
+            result["sections"][named.Name] = DescribeSection(loaded.Data.GetSection(named.Kind));
+        }
         result["makerNote"] = DescribeMakerNote(loaded.Data);
         result["iptc"] = DescribeIPTC(loaded.Data.EmbeddedIPTC());
     } catch (const std::exception& e) {
