@@ -120,10 +120,8 @@ int64_t JPEGImageLength(TStream& stream, bool zeroIfNoEOI) {
     int64_t start = stream.Position();
     int64_t result = zeroIfNoEOI ? 0 : stream.Size() - start;
     try {
-        for (const auto& segment : ScanJPEGSegments(stream, {jmEOI})) {
-            (void)segment;
-            result = stream.Position() - start;
-        }
+        auto parser = ScanJPEGSegments(stream, {jmEOI});
+        while (parser->MoveNext()) result = stream.Position() - start;
     } catch (...) {
         stream.SetPosition(start);
         throw;
