@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <tuple>
 
 #include "support/cli_runner.h"
 #include "support/test_support.h"
@@ -29,6 +31,42 @@ TEST(SegmentsCommand, DescribesEverySampleInJSON) {
         for (const auto& s : segments) {
             EXPECT_EQ(s.contains("resources"), s["kind"] == "photoshop");
         }
+    }
+}
+
+// exiv2's view of a JPEG's header: address, marker code and length field, up to the first SOS.
+std::vector<std::tuple<int64_t, int, int64_t>> Exiv2Structure(const std::filesystem::path& file) {
+    std::vector<std::tuple<int64_t, int, int64_t>> found;
+    std::istringstream lines(test::RunCommand("exiv2 -pS " + test::ShellQuote(file.string())).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int64_t address;
+        std::string bar, marker, name, bar2;
+        int64_t length = 0;
+        if (!(fields >> address >> bar >> marker >> name) || marker.rfind("0xff", 0) != 0) continue;
+        int code = std::stoi(marker.substr(4), nullptr, 16);
+        if (code == 0xD8) continue;  // SOI is not a segment of the walk
+        fields >> bar2 >> length;
+        found.emplace_back(address, code, length);
+    }
+    return found;
+}
+
+TEST(SegmentsCommand, AgreesWithExiv2OnTheHeaderSegments) {
+    ASSERT_EQ(test::RunCommand("command -v exiv2").status, 0) << "exiv2 is needed as the outside checker";
+    for (const auto& path : test::CorpusJpegs()) {
+        SCOPED_TRACE(path.filename().string());
+        auto json = nlohmann::json::parse(RunCli({"segments", "--json", path.string()}).out);
+        std::vector<std::tuple<int64_t, int, int64_t>> ours;
+        for (const auto& s : json["segments"]) {
+            int marker = s["marker"];
+            // exiv2 gives the length field, which SOS also has; it does not list what follows the scan.
+            ours.emplace_back(s["offset"].get<int64_t>(), marker,
+                              marker == 0xDA ? 0 : s["size"].get<int64_t>() - 2);
+            if (marker == 0xDA) break;
+        }
+        EXPECT_EQ(ours, Exiv2Structure(path));
     }
 }
 
