@@ -297,17 +297,6 @@ TEST(MayPointToSubDirectory, SingleIFDsAndNonStructureLongs) {
     }
 }
 
-// A destination that keeps the bytes it loads.
-class TCapture : public IStreamPersist {
-public:
-    void LoadFromStream(TStream& s) override {
-        Bytes.resize(static_cast<size_t>(s.Size() - s.Position()));
-        s.ReadBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    }
-    void SaveToStream(TStream&) override {}
-    test::Bytes Bytes;
-};
-
 TEST(TiffThumbnail, IsFoundInTheSecondDirectoryAndLoaded) {
     Bytes jpeg = test::Jpeg({test::Segment(0xE0, Bytes(14, 0))});
     std::vector<TTiffDir> dirs = {{{{1, tdShort, 1}}},
@@ -327,9 +316,9 @@ TEST(TiffThumbnail, IsFoundInTheSecondDirectoryAndLoaded) {
         ASSERT_EQ(f.dirs.size(), 2u);
         EXPECT_TRUE(f.dirs[1]->HoldsExifThumbnail());
         EXPECT_FALSE(f.dirs[0]->HoldsExifThumbnail());
-        TCapture capture;
+        test::TPicture capture({});
         ASSERT_TRUE(f.dirs[1]->LoadThumbnailInto(capture));
-        EXPECT_EQ(capture.Bytes, jpeg);
+        EXPECT_EQ(capture.Content, jpeg);
     }
 }
 
@@ -338,7 +327,7 @@ TEST(TiffThumbnail, StripsOrANonJPEGAreNotAThumbnail) {
         {{{1, tdShort, 1}}}, {{{273, tdLong, 1, test::Longs({8})}, {513, tdLong, 1, test::Longs({8})}}}};
     auto f = Parse(BuildTiff(false, strips));
     EXPECT_FALSE(f.dirs[1]->HoldsExifThumbnail());
-    TCapture capture;
+    test::TPicture capture({});
     EXPECT_FALSE(f.dirs[1]->LoadThumbnailInto(capture));  // offset 8 holds a directory, not FF D8
     std::vector<TTiffDir> outside = {{{{1, tdShort, 1}}}, {{{513, tdLong, 1, test::Longs({0xFFFFFF})}}}};
     EXPECT_FALSE(Parse(BuildTiff(false, outside)).dirs[1]->LoadThumbnailInto(capture));
@@ -382,7 +371,7 @@ void ReadEverything(const Bytes& bytes) {
                     while (subTags->MoveNext()) subTags->Current();
                 }
             }
-            TCapture capture;
+            test::TPicture capture({});
             dir->LoadThumbnailInto(capture);
         }
     } catch (const EInvalidTiffData&) {
