@@ -65,14 +65,22 @@ bool TJPEGHeaderParser::FindEOI() {
     bool afterFF = false;
     // Scans bytes [base, base + length) of the area; answers the index of the EOI's FF or -1.
     auto scan = [&](const uint8_t* bytes, int64_t base, int64_t length) -> int64_t {
-        for (; i < base + length; ++i) {
-            uint8_t b = bytes[i - base];
+        int64_t end = base + length;
+        while (i < end) {
             if (afterFF) {
                 afterFF = false;
-                if (b == jmEOI) return i - 1;
-            } else {
-                afterFF = b == 0xFF;
+                if (bytes[i - base] == jmEOI) return i - 1;
+                ++i;
+                continue;
             }
+            // Entropy-coded data is mostly bytes other than FF: jump to the next one.
+            const void* ff = std::memchr(bytes + (i - base), 0xFF, static_cast<size_t>(end - i));
+            if (ff == nullptr) {
+                i = end;
+                break;
+            }
+            i = base + (static_cast<const uint8_t*>(ff) - bytes) + 1;
+            afterFF = true;
         }
         return -1;
     };

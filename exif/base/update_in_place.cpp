@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/platform/extended_attributes.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 #include "exif/platform/memory_stream.h"
@@ -32,25 +33,84 @@ TSaveMethod ChooseSaveMethod(TStream& stream, const TGetSaveMethod& chooser) {
     throw EInOutError(Format("%s: %s", {what, std::strerror(error)}), error);
 }
 
+[[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
+    throw EFOpenError(
+        Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
+}
+
+[[noreturn]] void RaiseNotRegular(const std::string& fileName) {
+    throw EFOpenError(Format("\"%s\" is not a regular file; only regular files are updated", {fileName}));
+}
+
 // The absolute path of the file a name stands for, through any symbolic links.
 std::string ResolvePath(const std::string& fileName) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(fileName.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        int error = errno;
-        throw EFOpenError(
-            Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
-    }
+    if (!resolved) RaiseOpenError(fileName, errno);
     return resolved.get();
 }
 
-void SyncFolder(const std::string& folder) {
+struct stat StatOf(const TFileStream& file) {
+    struct stat info {};
+    if (::fstat(file.Handle(), &info) != 0) RaiseOSError(file.FileName(), errno);
+    return info;
+}
+
+// Gives the new file the original's owner and group, where allowed; answers whether it has both.
+bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
+    struct stat now = StatOf(file);
+    if (now.st_uid == original.st_uid && now.st_gid == original.st_gid) return true;
+    if (::fchown(file.Handle(), original.st_uid, original.st_gid) != 0) {
+        int error = errno;
+        // Not permitted, or an id this user namespace cannot name.
+        if (error == EPERM || error == EINVAL) return false;
+        RaiseOSError(file.FileName(), error);
+    }
+    // Some file systems accept a change of owner and ignore it.
+    now = StatOf(file);
+    return now.st_uid == original.st_uid && now.st_gid == original.st_gid;
+}
+
+// A full disk then stops the copy-back before its first byte, while the original is still whole.
+void ReserveSpace(const TFileStream& file, int64_t size) {
+    if (size <= 0) return;
+    int rc;
+    do {
+        rc = ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    // Without preallocation the copy goes on unreserved.
+    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) RaiseOSError(file.FileName(), errno);
+}
+
+// Writes the finished new content over the original's own inode, so that its owner, group, links
+// and attributes stay.
+void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacement) {
+    int64_t size = content.Size();
+    ReserveSpace(original, size);
+    // Written as someone other than the owner, the file loses its set-id bits to the system.
+    original.SetPosition(0);
+    try {
+        original.CopyFrom(content, 0);
+        original.SetSize(size);
+        original.Flush();
+    } catch (const Exception& e) {
+        // The original is partly overwritten now, and the temporary file holds the only whole copy
+        // of the picture; deleting it would lose the picture.
+        replacement.Keep();
+        auto* ioError = dynamic_cast<const EInOutError*>(&e);
+        throw EInOutError(Format("%s was only partly rewritten; its new content is kept in %s: %s",
+                                 {original.FileName(), replacement.Path(), e.Message()}),
+                          ioError != nullptr ? ioError->ErrorCode() : EIO);
+    }
+}
+
+// Runs once the rename has happened, so the update has succeeded whatever this answers: a folder
+// that cannot be synced (some file systems refuse) only leaves the new name's durability to the
+// system, and reporting a failed save would make the caller believe the file is unchanged.
+void SyncFolder(const std::string& folder) noexcept {
     int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) RaiseOSError(folder, errno);
-    int rc = ::fsync(handle);
-    int error = errno;
+    if (handle < 0) return;
+    (void)::fsync(handle);
     ::close(handle);
-    // Some file systems cannot sync a folder; the rename itself has happened by then.
-    if (rc != 0 && error != EINVAL && error != ENOTSUP) RaiseOSError(folder, error);
 }
 
 }  // namespace
@@ -75,23 +135,35 @@ void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser) {
 
 void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& chooser) {
     std::string path = ResolvePath(fileName);
-    // Opened for writing although only read: a file the user may not write is not replaced, and
-    // the exclusive lock keeps every other opener out until the new file has taken its place.
+    // Checked before opening, so that a FIFO or a device is never opened at all.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) RaiseOpenError(path, errno);
+    if (!S_ISREG(info.st_mode)) RaiseNotRegular(path);
+    // Opened for writing although mostly read: a file the user may not write is not replaced, and
+    // the exclusive lock keeps every other opener out until the new content has taken its place.
     TFileStream original(path, fmOpenReadWrite | fmShareExclusive);
+    // Again on what was opened, since the name may have changed hands in between.
+    info = StatOf(original);
+    if (!S_ISREG(info.st_mode)) RaiseNotRegular(path);
     TSaveMethod save = ChooseSaveMethod(original, chooser);
 
-    struct stat info {};
-    if (::fstat(original.Handle(), &info) != 0) RaiseOSError(path, errno);
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     TTempFile replacement(folder, ".lumivo-");
-    save(original, replacement.Stream());
     TFileStream& out = replacement.Stream();
-    // Owner first: a change of owner may clear the set-id bits that the mode then restores.
-    if (::fchown(out.Handle(), info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+    save(original, out);
+    // The new file may take the original's place only with all of its owner, group and attributes;
+    // another link would keep naming the old content.
+    bool replaceable =
+        info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
+    // After the owner, whose change clears set-id bits; they come along only with the owner.
+    if (replaceable && ::fchmod(out.Handle(), info.st_mode & 07777) != 0) {
         RaiseOSError(replacement.Path(), errno);
     }
-    if (::fchmod(out.Handle(), info.st_mode & 07777) != 0) RaiseOSError(replacement.Path(), errno);
     out.Flush();
+    if (!replaceable) {
+        CopyBack(out, original, replacement);
+        return;
+    }
     replacement.Close();
     if (::rename(replacement.Path().c_str(), path.c_str()) != 0) RaiseOSError(path, errno);
     replacement.Keep();

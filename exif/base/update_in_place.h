@@ -23,10 +23,17 @@ inline constexpr int64_t InPlaceMemoryLimit = 0xFFFFFF;
 // stream unchanged.
 void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser);
 
-// The new content is written to a new file in the target's own folder, synced, given the
-// original's permissions (and owner, where allowed) and renamed over the original. A symbolic link
-// is followed, so the file it names is replaced and the link stays. The file is either untouched
-// or wholly replaced; no temporary file survives. Other openers are locked out while it is read.
+// Only a regular file is updated; anything else raises EFOpenError before a byte is written. A
+// symbolic link is followed, so the file it names is updated and the link stays. Other openers are
+// locked out meanwhile. The new content is written to a temporary file in the target's folder and
+// synced; when that file can take the original's owner, group and extended attributes (ACLs
+// included), it gets its permissions, set-id bits too, and is renamed over the original. Otherwise,
+// and for a file with several hard links, the synced content is copied over the original's own
+// inode, which keeps its owner, group, links and attributes; the system drops set-id bits when
+// someone other than the owner writes. A failure before the rename or the copy-back leaves the
+// original untouched and no temporary file behind. Should the copy-back fail midway, the message
+// names the temporary file, which is then kept as the only whole copy. A folder that cannot be
+// synced after the rename does not fail the update.
 void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& chooser);
 
 // Saves the object into memory, updates that, and loads the object back from it.

@@ -142,10 +142,22 @@ void TIPTCTag::Delete() {
     if (FSection == nullptr) return;
     auto& tags = FSection->FTags;
     auto at = std::find_if(tags.begin(), tags.end(), [this](const auto& t) { return t.get() == this; });
-    if (at != tags.end()) tags.erase(at);  // frees this dataset; the section is not marked modified
+    if (at == tags.end()) return;
+    FSection = nullptr;
+    tags.erase(at);  // may free this dataset; the section is not marked modified
 }
 
 // Records.
+
+bool TIPTCSection::TEnumerator::MoveNext() {
+    if (FIndex < FTags->size() && (*FTags)[FIndex] == FCurrent) ++FIndex;
+    if (FIndex >= FTags->size()) {
+        FCurrent.reset();
+        return false;
+    }
+    FCurrent = (*FTags)[FIndex];
+    return true;
+}
 
 TIPTCSection::~TIPTCSection() {
     for (auto& tag : FTags) tag->FSection = nullptr;
@@ -161,7 +173,7 @@ TIPTCTag* TIPTCSection::Insert(int index, TIPTCTagID id) {
     auto at = static_cast<size_t>(index);
     if ((at < FTags.size() && id > FTags[at]->FID) || (at > 0 && id < FTags[at - 1]->FID))
         FDefinitelySorted = false;
-    FTags.insert(FTags.begin() + index, std::make_unique<TIPTCTag>(this, id));
+    FTags.insert(FTags.begin() + index, std::make_shared<TIPTCTag>(this, id));
     FModified = true;
     return FTags[at].get();
 }
@@ -210,7 +222,7 @@ int TIPTCSection::Remove(const std::vector<TIPTCTagID>& ids) {
 }
 
 void TIPTCSection::Delete(int index) {
-    std::unique_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(index)));
+    std::shared_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(index)));
     FTags.erase(FTags.begin() + index);
     tag->FSection = nullptr;
     FModified = true;
@@ -223,7 +235,7 @@ void TIPTCSection::Clear() {
 
 void TIPTCSection::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
-    std::unique_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(curIndex)));
+    std::shared_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(curIndex)));
     FTags.erase(FTags.begin() + curIndex);
     newIndex = std::clamp(newIndex, 0, Count());
     FTags.insert(FTags.begin() + newIndex, std::move(tag));

@@ -66,6 +66,21 @@ private:
 
 class TIPTCSection {
 public:
+    // Walks the datasets in stored order; the current one may be deleted without skipping the
+    // next. It holds the current dataset, so a deleted one stays valid until the walk moves on.
+    // The section must outlive the walk.
+    class TEnumerator {
+    public:
+        explicit TEnumerator(const std::vector<std::shared_ptr<TIPTCTag>>& tags) : FTags(&tags) {}
+        bool MoveNext();
+        TIPTCTag* Current() const { return FCurrent.get(); }
+
+    private:
+        std::shared_ptr<TIPTCTag> FCurrent;
+        size_t FIndex = 0;
+        const std::vector<std::shared_ptr<TIPTCTag>>* FTags;
+    };
+
     TIPTCSection(TIPTCData* owner, TIPTCSectionID id) : FID(id), FOwner(owner) {}
     TIPTCSection(const TIPTCSection&) = delete;
     TIPTCSection& operator=(const TIPTCSection&) = delete;
@@ -76,8 +91,10 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool value) { FModified = value; }
     TIPTCData* Owner() const { return FOwner; }
+    // Datasets are owned by the section: a pointer stays valid until the dataset is deleted or
+    // the section cleared.
     TIPTCTag* GetTag(int index) const { return FTags.at(static_cast<size_t>(index)).get(); }
-    const std::vector<std::unique_ptr<TIPTCTag>>& Tags() const { return FTags; }
+    TEnumerator Tags() const { return TEnumerator(FTags); }
 
     // Before any dataset with the same number.
     TIPTCTag* Add(TIPTCTagID id);
@@ -104,7 +121,9 @@ private:
     TIPTCSectionID FID;
     bool FModified = false;
     TIPTCData* FOwner;
-    std::vector<std::unique_ptr<TIPTCTag>> FTags;
+    // Shared only with the enumerators, which keep the current dataset alive; a dataset is
+    // detached (its section pointer cleared) when it leaves the list.
+    std::vector<std::shared_ptr<TIPTCTag>> FTags;
 };
 
 class TIPTCData : public IStreamPersistEx {

@@ -2,14 +2,14 @@
 
 #include "exif/base/signatures.h"
 #include "exif/model/exif_section.h"
+#include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 
 namespace lumivo {
 
 namespace {
 
-constexpr TTiffTagID ExifPointer = 34665, GPSPointer = 34853, InteropPointer = 40965, MakerNoteTag = 37500,
-                     IPTCTag = 33723, XMPTag = 700, ThumbnailWidth = 256, ThumbnailHeight = 257;
+constexpr TTiffTagID ThumbnailWidth = ttImageWidth, ThumbnailHeight = ttImageLength;
 
 }  // namespace
 
@@ -99,7 +99,7 @@ TExifSection& TCustomExifData::GetSection(TExifSectionKind kind) {
 }
 
 bool TCustomExifData::HasMakerNote() const {
-    return FSections[esDetails]->TagExists(MakerNoteTag, {tdUndefined}, 5);
+    return FSections[esDetails]->TagExists(ttMakerNote, {tdUndefined}, 5);
 }
 
 TExifMakerNote& TCustomExifData::MakerNote() {
@@ -156,11 +156,12 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
             if (directory->DirIndex() == 0) {
                 FSections[esGeneral]->LoadFromDirectory(*directory, tiffFile);
                 std::shared_ptr<ITiffTag> tag;
-                if (directory->LookupTag(IPTCTag, tag) && tag->IsIPTCBlock(true))
-                    FEmbeddedIPTC.SetDataToLazyLoad(tag);
+                // The blocks wait to be parsed long after the load, when the stream may be gone.
+                if (directory->LookupTag(ttIPTC, tag) && tag->IsIPTCBlock(true))
+                    FEmbeddedIPTC.SetDataToLazyLoad(TFoundTiffTag::Detach(*tag));
                 bool packetEmpty = FXMPPacket.DataToLazyLoad() == nullptr && FXMPPacket.SchemaCount() == 0;
-                if ((tiffFile || packetEmpty) && directory->LookupTag(XMPTag, tag) && tag->IsXMPBlock(true)) {
-                    FXMPPacket.SetDataToLazyLoad(tag);
+                if ((tiffFile || packetEmpty) && directory->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
+                    FXMPPacket.SetDataToLazyLoad(TFoundTiffTag::Detach(*tag));
                 }
             } else {
                 if (tiffFile && !directory->HoldsExifThumbnail()) break;
@@ -181,10 +182,10 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
             if (tag != nullptr && parser->OpenSubDirectory(*tag, sub))
                 FSections[to]->LoadFromDirectory(*sub, tiffFile);
         };
-        follow(esGeneral, ExifPointer, esDetails);
-        follow(esGeneral, GPSPointer, esGPS);
-        follow(esDetails, InteropPointer, esInterop);
-        if (TExifTag* note = FSections[esDetails]->Find(MakerNoteTag)) {
+        follow(esGeneral, ttExifOffset, esDetails);
+        follow(esGeneral, ttGPSOffset, esGPS);
+        follow(esDetails, ttInteropOffset, esInterop);
+        if (TExifTag* note = FSections[esDetails]->Find(ttMakerNote)) {
             FMakerNoteType = &THeaderlessMakerNote;
             const auto& registry = MakerNoteRegistry();
             for (auto cls = registry.rbegin(); cls != registry.rend(); ++cls) {

@@ -33,7 +33,7 @@ private:
 class TSectionTagEnumerator : public ITiffDirectoryEnumerator {
 public:
     explicit TSectionTagEnumerator(TExifSection::TEnumerator inner) : FInner(inner) {}
-    std::shared_ptr<ITiffTag> Current() override { return NonOwning<ITiffTag>(FInner.Current()); }
+    std::shared_ptr<ITiffTag> Current() override { return FInner.CurrentHandle(); }
     bool MoveNext() override { return FInner.MoveNext(); }
 
 private:
@@ -53,9 +53,12 @@ bool IsLongSizedInteger(uint16_t t) {
 }  // namespace
 
 bool TExifSection::TEnumerator::MoveNext() {
-    if (FIndex < FTags->size() && (*FTags)[FIndex].get() == FCurrent) ++FIndex;
-    if (FIndex >= FTags->size()) return false;
-    FCurrent = (*FTags)[FIndex].get();
+    if (FIndex < FTags->size() && (*FTags)[FIndex] == FCurrent) ++FIndex;
+    if (FIndex >= FTags->size()) {
+        FCurrent.reset();
+        return false;
+    }
+    FCurrent = (*FTags)[FIndex];
     return true;
 }
 
@@ -74,11 +77,12 @@ bool TExifSection::IsExtendable() const {
 }
 
 int TExifSection::IndexOf(TTiffTagID id) const {
-    for (size_t i = 0; i < FTagList.size(); ++i) {
-        TTiffTagID found = FTagList[i]->FID;
-        if (found >= id) return found == id ? static_cast<int>(i) : -1;
-    }
-    return -1;
+    // The list is kept in ID order, so the first tag not below the ID is the one or there is none.
+    auto at = std::lower_bound(
+        FTagList.begin(), FTagList.end(), id,
+        [](const std::shared_ptr<TExifTag>& tag, TTiffTagID value) { return tag->FID < value; });
+    if (at == FTagList.end() || (*at)->FID != id) return -1;
+    return static_cast<int>(at - FTagList.begin());
 }
 
 TExifTag* TExifSection::Find(TTiffTagID id) const {
@@ -113,7 +117,7 @@ TExifTag* TExifSection::Add(TTiffTagID id, TTiffDataType dataType, int32_t eleme
             break;
         }
     }
-    auto tag = std::make_unique<TExifTag>(this, id, dataType, elementCount);
+    auto tag = std::make_shared<TExifTag>(this, id, dataType, elementCount);
     TExifTag* result = tag.get();
     FTagList.insert(FTagList.begin() + static_cast<std::ptrdiff_t>(at), std::move(tag));
     Changed();
@@ -136,7 +140,7 @@ void TExifSection::TagChanged(TExifTag& tag, TTagChangeKind kind) {
         auto from =
             std::find_if(FTagList.begin(), FTagList.end(), [&](const auto& t) { return t.get() == &tag; });
         if (from != FTagList.end()) {
-            std::unique_ptr<TExifTag> moving = std::move(*from);
+            std::shared_ptr<TExifTag> moving = std::move(*from);
             FTagList.erase(from);
             auto to = std::find_if(FTagList.begin(), FTagList.end(),
                                    [&](const auto& t) { return t->FID >= tag.FID; });
@@ -147,7 +151,7 @@ void TExifSection::TagChanged(TExifTag& tag, TTagChangeKind kind) {
 }
 
 void TExifSection::DeleteAt(size_t index) {
-    std::unique_ptr<TExifTag> tag = std::move(FTagList[index]);
+    std::shared_ptr<TExifTag> tag = std::move(FTagList[index]);
     FTagList.erase(FTagList.begin() + static_cast<std::ptrdiff_t>(index));
     tag->FSection = nullptr;
     if (tag->FID == MakerNoteTagID && FKind == esDetails && FOwner != nullptr) FOwner->ResetMakerNoteType();
@@ -199,7 +203,7 @@ void TExifSection::LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFi
     for (size_t i = 0; i < infos->size(); ++i) {
         const TTiffTagInfo& info = (*infos)[i];
         if (tiffFile && FKind == esGeneral && !IsMainDirectoryExifTag(info.ID, info.DataType)) continue;
-        FTagList.push_back(std::make_unique<TExifTag>(this, directory, static_cast<int>(i)));
+        FTagList.push_back(std::make_shared<TExifTag>(this, directory, static_cast<int>(i)));
     }
     std::stable_sort(FTagList.begin(), FTagList.end(),
                      [](const auto& a, const auto& b) { return a->FID < b->FID; });
@@ -470,24 +474,24 @@ int32_t TExifSection::DirIndex() {
     }
 }
 
-std::shared_ptr<ITiffDirectory> TExifSection::ParentDirectory() {
+ITiffDirectory* TExifSection::ParentDirectory() {
     if (FOwner == nullptr) return nullptr;
     switch (FKind) {
         case esDetails:
         case esGPS:
-            return NonOwning<ITiffDirectory>(&FOwner->GetSection(esGeneral));
+            return &FOwner->GetSection(esGeneral);
         case esInterop:
         case esMakerNote:
-            return NonOwning<ITiffDirectory>(&FOwner->GetSection(esDetails));
+            return &FOwner->GetSection(esDetails);
         default:
             return nullptr;
     }
 }
 
 bool TExifSection::LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) {
-    TExifTag* found = Find(id);
-    if (found == nullptr) return false;
-    tag = NonOwning<ITiffTag>(found);
+    int index = IndexOf(id);
+    if (index < 0) return false;
+    tag = FTagList[static_cast<size_t>(index)];
     return true;
 }
 

@@ -18,17 +18,20 @@ namespace lumivo {
 
 class TExifSection : public TNoRefCountInterfacedObject, public virtual ITiffDirectory {
 public:
-    // Walks the tags in ID order; the current tag may be deleted without skipping the next.
+    // Walks the tags in ID order; the current tag may be deleted without skipping the next. It
+    // holds the current tag, so a deleted one stays valid until the walk moves on. The section
+    // must outlive the walk.
     class TEnumerator {
     public:
-        explicit TEnumerator(const std::vector<std::unique_ptr<TExifTag>>& tags) : FTags(&tags) {}
+        explicit TEnumerator(const std::vector<std::shared_ptr<TExifTag>>& tags) : FTags(&tags) {}
         bool MoveNext();
-        TExifTag* Current() const { return FCurrent; }
+        TExifTag* Current() const { return FCurrent.get(); }
+        const std::shared_ptr<TExifTag>& CurrentHandle() const { return FCurrent; }
 
     private:
-        TExifTag* FCurrent = nullptr;
+        std::shared_ptr<TExifTag> FCurrent;
         size_t FIndex = 0;
-        const std::vector<std::unique_ptr<TExifTag>>* FTags;
+        const std::vector<std::shared_ptr<TExifTag>>* FTags;
     };
 
     TExifSection(TCustomExifData* owner, TExifSectionKindEx kind);
@@ -46,6 +49,8 @@ public:
     int64_t FirstTagHeaderOffset() const { return FFirstTagHeaderOffset; }
     bool IsExtendable() const;
 
+    // Tags are owned by the section: a pointer stays valid until the tag is removed or the section
+    // cleared; LookupTag gives a handle that keeps the tag alive.
     TExifTag* Find(TTiffTagID id) const;
     bool Find(TTiffTagID id, TExifTag*& tag) const;
     TEnumerator Tags() const { return TEnumerator(FTagList); }
@@ -103,7 +108,10 @@ public:
     // As a TIFF directory.
     std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() override;
     int32_t DirIndex() override;
-    std::shared_ptr<ITiffDirectory> ParentDirectory() override;
+    // The section of the container that holds this one's pointer tag; the container owns both.
+    ITiffDirectory* ParentDirectory() override;
+    // The handle shares ownership of the tag: it stays valid after the tag leaves the section
+    // (its Section() is then null).
     bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) override;
 
     // Hooks for TExifTag.
@@ -127,7 +135,9 @@ private:
     TMetadataLoadErrors FLoadErrors;
     bool FModified = false;
     TCustomExifData* FOwner;
-    std::vector<std::unique_ptr<TExifTag>> FTagList;
+    // Shared with the handles LookupTag and the enumerators give out; a tag is detached (its
+    // section pointer cleared) when it leaves the list.
+    std::vector<std::shared_ptr<TExifTag>> FTagList;
 };
 
 class TExtendableExifSection : public TExifSection {

@@ -221,8 +221,8 @@ bool TExifTag::IsIPTCBlock(bool checkID) {
     return (!checkID || FID == 33723) && TryReadIPTCHeader(FDataStream, header, true);
 }
 
-std::shared_ptr<ITiffDirectory> TExifTag::Parent() {
-    return NonOwning<ITiffDirectory>(FSection);
+ITiffDirectory* TExifTag::Parent() {
+    return FSection;
 }
 
 void TExifTag::SetID(TTiffTagID value) {

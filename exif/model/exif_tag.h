@@ -41,7 +41,8 @@ public:
 
     // As a TIFF tag.
     uint16_t DataType() override { return FDataType; }
-    std::shared_ptr<ITiffDirectory> Parent() override;
+    // The section the tag is in, or null once the tag has left it.
+    ITiffDirectory* Parent() override;
     int32_t ElementCount() override { return FElementCount; }
     TTiffTagID ID() override { return FID; }
     uint32_t OriginalDataOffset() override { return static_cast<uint32_t>(FOriginalDataOffset); }

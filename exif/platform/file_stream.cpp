@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,13 +70,21 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
-    if (::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0) fail(errno);
+    // Regular files ignore the flag; anything else gets blocking transfers back.
+    if (!S_ISREG(info.st_mode) && ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
+        fail(errno);
     if (int lock = LockFor(mode); lock != 0) {
         int rc;
         do {
             rc = ::flock(FHandle, lock | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
+        // Taken after the lock: a writer that finished just before it may have changed the size.
+        if (S_ISREG(info.st_mode)) {
+            FSizeIsOurs = true;
+            if (!create && ::fstat(FHandle, &info) != 0) fail(errno);
+            FSize = create ? 0 : info.st_size;
+        }
     }
     if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
 }
@@ -87,42 +96,85 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
     int64_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(FHandle, bytes + done, static_cast<size_t>(count - done));
+        ssize_t n = ::pread(FHandle, bytes + done, static_cast<size_t>(count - done),
+                            static_cast<off_t>(offset + done));
+        // A pipe has no positions: it is read as it comes.
+        if (n < 0 && errno == ESPIPE) n = ::read(FHandle, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        // What the read-ahead already holds from the position on.
+        int64_t at = FPosition - FBufferStart;
+        if (at >= 0 && at < FBufferLength) {
+            int64_t n = std::min(count - done, FBufferLength - at);
+            std::memcpy(bytes + done, FBuffer.get() + at, static_cast<size_t>(n));
+            done += n;
+            FPosition += n;
+            continue;
+        }
+        int64_t left = count - done;
+        if (left >= ReadAheadSize) {
+            // Large pieces go straight to the caller, without a staging copy.
+            int64_t n = ReadAt(FPosition, bytes + done, left);
+            done += n;
+            FPosition += n;
+            break;
+        }
+        if (!FBuffer) FBuffer = std::make_unique_for_overwrite<uint8_t[]>(ReadAheadSize);
+        FBufferStart = FPosition;
+        FBufferLength = ReadAt(FPosition, FBuffer.get(), ReadAheadSize);
+        if (FBufferLength == 0) break;
     }
     return done;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    DropReadAhead();
     int64_t done = 0;
     auto* bytes = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(FHandle, bytes + done, static_cast<size_t>(count - done));
+        ssize_t n =
+            ::pwrite(FHandle, bytes + done, static_cast<size_t>(count - done), static_cast<off_t>(FPosition));
+        if (n < 0 && errno == ESPIPE) n = ::write(FHandle, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
+        FPosition += n;
     }
+    if (FSize >= 0) FSize = std::max(FSize, FPosition);
     return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                 : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                    : SEEK_END;
-    off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
-    if (result < 0) throw EStreamError("Ungültige Stream-Position");
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? FPosition
+                                                      : Size();
+    int64_t result;
+    if (__builtin_add_overflow(base, offset, &result) || result < 0)
+        throw EStreamError("Ungültige Stream-Position");
+    FPosition = result;
     return result;
 }
 
 int64_t TFileStream::Size() {
+    if (FSize >= 0) return FSize;
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) throw EInOutError(ErrorText(errno), errno);
+    if (FSizeIsOurs) FSize = info.st_size;
     return info.st_size;
 }
 
@@ -130,7 +182,9 @@ void TFileStream::SetSize(int64_t newSize) {
     if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
         throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}));
     }
-    if (Position() > newSize) SetPosition(newSize);
+    DropReadAhead();
+    if (FSizeIsOurs) FSize = newSize;
+    if (FPosition > newSize) FPosition = newSize;
 }
 
 void TFileStream::Flush() {

@@ -1,8 +1,13 @@
 // A stream over a POSIX file descriptor. The share flags keep other openers out with advisory
 // locks (flock), so two openers in one process exclude each other as two processes do.
+//
+// Reads go through a read-ahead buffer and positioned reads: a metadata load asks for many small
+// pieces of a file's head, and each would otherwise cost a read and a seek call. Writes go to the
+// file at once (nothing is held back that a failure could lose unreported) and drop the buffer.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "exif/platform/stream.h"
@@ -23,6 +28,7 @@ class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, uint16_t mode);
     // Takes over an open descriptor (for example one from mkstemp); it is closed with the stream.
+    // The stream keeps its own position and leaves the descriptor's offset alone.
     TFileStream(int handle, std::string fileName);
     ~TFileStream() override;
 
@@ -38,8 +44,21 @@ public:
     const std::string& FileName() const { return FFileName; }
 
 private:
+    // Bytes the read-ahead fetches at once: the head of most pictures, metadata included.
+    static constexpr int64_t ReadAheadSize = 64 * 1024;
+
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count);
+    void DropReadAhead() { FBufferLength = 0; }
+
     int FHandle = -1;
     std::string FFileName;
+    int64_t FPosition = 0;
+    // While nobody else may write (a share lock denies it) the size is read once and then kept.
+    bool FSizeIsOurs = false;
+    int64_t FSize = -1;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
 };
 
 }  // namespace lumivo

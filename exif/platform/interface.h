@@ -28,14 +28,8 @@ std::shared_ptr<I> InterfaceCast(const std::shared_ptr<T>& obj) {
     return result;
 }
 
-// A handle to an object someone else owns: it shares no ownership and frees nothing.
-template <class I, class T>
-std::shared_ptr<I> NonOwning(T* obj) {
-    return std::shared_ptr<I>(std::shared_ptr<void>(), obj);
-}
-
-// Base of objects that expose interfaces but are owned and freed by an explicit owner; the
-// handles they give out are NonOwning ones.
+// Base of objects that expose interfaces but are owned and freed by an explicit owner; they are
+// handed out as plain pointers whose lifetime the owner's header states.
 class TNoRefCountInterfacedObject : public virtual IInterface {
 public:
     template <class I>

@@ -5,6 +5,7 @@
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
 
@@ -76,6 +77,13 @@ bool IsOffsetType(uint16_t dataType) {
     return dataType == tdShort || dataType == tdLong || dataType == tdIfd;
 }
 
+// The directory offset a pointer tag holds; false for a signed pointer below zero.
+bool SubDirectoryOffset(uint16_t dataType, uint32_t value, int64_t& offset) {
+    if (dataType == tdSLong && value > 0x7FFFFFFFu) return false;
+    offset = value;
+    return true;
+}
+
 }  // namespace
 
 bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess) {
@@ -136,18 +144,26 @@ bool TTiffParser::OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDire
     directory.reset();
     if (!MayPointToSubDirectory(tag.ID(), tag.DataType(), tag.ElementCount())) return false;
     TCustomMemoryStream& data = tag.Data();
-    uint32_t offset;
+    uint32_t value;
+    int64_t offset;
     if (data.Size() < 4) return false;
-    std::memcpy(&offset, data.Memory(), 4);
-    return TFoundTiffDirectory::TryCreate(shared_from_this(), tag.Parent(), tag.ID(), offset, directory);
+    std::memcpy(&value, data.Memory(), 4);
+    if (!SubDirectoryOffset(tag.DataType(), value, offset)) return false;
+    // A found tag shares its directory; any other tag (one of an Exif section) only lends it.
+    std::shared_ptr<ITiffDirectory> parent;
+    if (auto* found = dynamic_cast<TFoundTiffTag*>(&tag)) parent = found->ParentHandle();
+    return TFoundTiffDirectory::TryCreate(shared_from_this(), parent, tag.ID(), offset, directory,
+                                          parent ? nullptr : tag.Parent());
 }
 
 bool TTiffParser::OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
                                    std::shared_ptr<IFoundTiffDirectory>& directory) {
     directory.reset();
     if (!MayPointToSubDirectory(info.ID, info.DataType, info.ElementCount)) return false;
-    uint32_t offset;
-    ReadTagData(info, &offset);
+    uint32_t value;
+    int64_t offset;
+    ReadTagData(info, &value);
+    if (!SubDirectoryOffset(info.DataType, value, offset)) return false;
     return TFoundTiffDirectory::TryCreate(shared_from_this(), parent, info.ID, offset, directory);
 }
 
@@ -159,11 +175,10 @@ bool TTiffParserEnumerator::MoveNext() {
     FCurrent.reset();
     if (FNextOffset == 0) return false;
     // A chain that comes back to a directory it has read would be walked forever.
-    if (std::find(FVisited.begin(), FVisited.end(), FNextOffset) != FVisited.end()) {
+    if (!FVisited.insert(FNextOffset).second) {
         FNextOffset = 0;
         return false;
     }
-    FVisited.push_back(FNextOffset);
     auto directory = std::make_shared<TFoundTiffDirectory>(FSource, nullptr, FNextIndex, FNextOffset, 0);
     int32_t next;
     bool more = TryReadInt32(FSource->Stream(), FSource->Endianness(), next) && next != 0 &&
@@ -182,7 +197,7 @@ bool TTiffParserEnumerator::MoveNext() {
 TFoundTiffDirectory::TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser,
                                          std::shared_ptr<ITiffDirectory> parent, int32_t index,
                                          int64_t offset, int64_t internalOffset)
-    : FIndex(index), FParent(std::move(parent)), FParser(std::move(parser)) {
+    : FIndex(index), FParentOwner(std::move(parent)), FParser(std::move(parser)) {
     auto tags = std::make_shared<TTiffTagInfoDynArray>();
     LoadTiffDirectory(FParser->Stream(), FParser->Endianness(), FParser->BasePosition(), offset,
                       internalOffset, *tags, FLoadErrors);
@@ -191,9 +206,11 @@ TFoundTiffDirectory::TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser,
 
 bool TFoundTiffDirectory::TryCreate(const std::shared_ptr<ITiffParser>& parser,
                                     const std::shared_ptr<ITiffDirectory>& parent, int32_t index,
-                                    int64_t offset, std::shared_ptr<IFoundTiffDirectory>& instance) {
+                                    int64_t offset, std::shared_ptr<IFoundTiffDirectory>& instance,
+                                    ITiffDirectory* borrowedParent) {
     auto directory = std::make_shared<TFoundTiffDirectory>(parser, parent, index, offset, 0);
     if (!directory->FLoadErrors.IsEmpty() && directory->Count() < 3) return false;
+    if (!parent) directory->FBorrowedParent = borrowedParent;
     instance = directory;
     return true;
 }
@@ -320,6 +337,33 @@ std::shared_ptr<ITiffParser> OpenTiffParser(std::unique_ptr<TStream> stream) {
     return std::make_shared<TTiffParser>(std::move(stream));
 }
 
+TFoundTiffTag::TFoundTiffTag(const TTiffTagInfo& info, TCustomMemoryStream& data) : FInfo(info) {
+    // Copied in one piece: data may be any size a valid entry allows.
+    int64_t size = data.Size();
+    if (size > 0) {
+        Data().SetSize(size);
+        std::memcpy(Data().Memory(), data.Memory(), static_cast<size_t>(size));
+    }
+    Data().DisableChanges = true;
+}
+
+std::shared_ptr<TFoundTiffTag> TFoundTiffTag::Detach(ITiffTag& tag) {
+    TTiffTagInfo info;
+    info.ID = tag.ID();
+    info.DataType = tag.DataType();
+    info.ElementCount = tag.ElementCount();
+    info.DataOffset = tag.OriginalDataOffset();
+    return std::make_shared<TFoundTiffTag>(info, tag.Data());
+}
+
+bool TFoundTiffTag::HasIPTCBlockID() {
+    return FInfo.ID == ttIPTC;
+}
+
+bool TFoundTiffTag::HasXMPBlockID() {
+    return FInfo.ID == ttXMP;
+}
+
 std::shared_ptr<IFoundTiffDirectory> ReadTiffDirectoryAt(TStream& stream, TEndianness endianness,
                                                          int64_t basePosition, int64_t offset,
                                                          int64_t internalOffset) {
@@ -330,8 +374,12 @@ std::shared_ptr<IFoundTiffDirectory> ReadTiffDirectoryAt(TStream& stream, TEndia
 bool MayPointToSubDirectory(TTiffTagID id, uint16_t dataType, int32_t elementCount) {
     if (elementCount != 1) return false;
     if (dataType == tdIfd) return true;
+    if (dataType == tdSLong) return id == ttExifOffset || id == ttGPSOffset || id == ttInteropOffset;
     if (dataType != tdLong) return false;
-    static constexpr TTiffTagID ImageStructureTags[] = {256, 257, 273, 279, 324, 325, 513, 514, 40962, 40963};
+    static constexpr TTiffTagID ImageStructureTags[] = {
+        ttImageWidth,     ttImageLength,    ttStripOffsets,          ttStripByteCounts,
+        ttTileOffsets,    ttTileByteCounts, ttJPEGInterchangeFormat, ttJPEGInterchangeFormatLength,
+        ttExifImageWidth, ttExifImageHeight};
     return std::find(std::begin(ImageStructureTags), std::end(ImageStructureTags), id) ==
            std::end(ImageStructureTags);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "exif/base/metadata_block.h"
@@ -34,7 +35,9 @@ class ITiffDirectory;
 class ITiffTag : public virtual IMetadataBlock {
 public:
     virtual uint16_t DataType() = 0;
-    virtual std::shared_ptr<ITiffDirectory> Parent() = 0;
+    // The directory that holds the tag, or null. Valid as long as the tag: a found tag keeps its
+    // directory alive, an Exif tag answers its section until it leaves it.
+    virtual ITiffDirectory* Parent() = 0;
     virtual int32_t ElementCount() = 0;
     virtual TTiffTagID ID() = 0;
     virtual uint32_t OriginalDataOffset() = 0;
@@ -51,7 +54,9 @@ public:
     virtual std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() = 0;
     // The position in the main chain, the ID of the pointing tag for a sub-directory, or -1.
     virtual int32_t DirIndex() = 0;
-    virtual std::shared_ptr<ITiffDirectory> ParentDirectory() = 0;
+    // The directory that holds the pointer to this one, or null; see the implementations for how
+    // long it stays valid.
+    virtual ITiffDirectory* ParentDirectory() = 0;
     virtual int32_t Count() = 0;
     virtual bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) = 0;
     virtual bool TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount = 1,
@@ -73,7 +78,7 @@ public:
 };
 
 // Walks the main chain of directories. A chain that leads back to a directory already visited
-// ends there.
+// ends there; the visited offsets are hashed so that a long chain costs linear time.
 class TTiffParserEnumerator {
 public:
     TTiffParserEnumerator(std::shared_ptr<ITiffParser> source, int64_t maxPossibleOffset, int32_t nextOffset);
@@ -86,9 +91,11 @@ private:
     int32_t FNextIndex = 0;
     int32_t FNextOffset;
     std::shared_ptr<ITiffParser> FSource;
-    std::vector<int32_t> FVisited;
+    std::unordered_set<int32_t> FVisited;
 };
 
+// A parser reads its stream lazily, as directories and tags are asked for. Blocks that must outlive
+// the stream are copied out with TFoundTiffTag::Detach.
 class ITiffParser : public virtual IInterface {
 public:
     virtual int64_t BasePosition() = 0;
@@ -104,7 +111,8 @@ public:
 
 class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTiffParser> {
 public:
-    // Reads the header at the stream's position; raises EInvalidTiffData when it is not one.
+    // Reads the header at the stream's position; raises EInvalidTiffData when it is not one. The
+    // stream is borrowed: it must outlive the parser and every directory and tag made from it.
     explicit TTiffParser(TStream& stream);
     explicit TTiffParser(std::unique_ptr<TStream> stream);
     // Reads no header: the base position and byte order are given.
@@ -135,17 +143,21 @@ class TFoundTiffDirectory : public IFoundTiffDirectory,
                             public std::enable_shared_from_this<TFoundTiffDirectory> {
 public:
     // Reads the directory at base position + offset; data offsets are shifted by internalOffset.
+    // The directory keeps its parent alive.
     TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser, std::shared_ptr<ITiffDirectory> parent,
                         int32_t index, int64_t offset, int64_t internalOffset);
     // Reads with internal offset 0 and accepts the directory when it has no load errors or kept at
-    // least three entries.
+    // least three entries. A borrowed parent (used when parent is null) must outlive the directory.
     static bool TryCreate(const std::shared_ptr<ITiffParser>& parser,
                           const std::shared_ptr<ITiffDirectory>& parent, int32_t index, int64_t offset,
-                          std::shared_ptr<IFoundTiffDirectory>& instance);
+                          std::shared_ptr<IFoundTiffDirectory>& instance,
+                          ITiffDirectory* borrowedParent = nullptr);
 
     std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() override;
     int32_t DirIndex() override { return FIndex; }
-    std::shared_ptr<ITiffDirectory> ParentDirectory() override { return FParent; }
+    // A parent given as a shared handle lives as long as this directory. A sub-directory opened
+    // from an Exif tag borrows the tag's section, which must outlive it.
+    ITiffDirectory* ParentDirectory() override { return FParentOwner ? FParentOwner.get() : FBorrowedParent; }
     int32_t Count() override { return static_cast<int32_t>(FTags->size()); }
     bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) override;
     bool TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount = 1,
@@ -166,7 +178,8 @@ private:
 
     int32_t FIndex;
     TMetadataLoadErrors FLoadErrors;
-    std::shared_ptr<ITiffDirectory> FParent;
+    std::shared_ptr<ITiffDirectory> FParentOwner;
+    ITiffDirectory* FBorrowedParent = nullptr;
     std::shared_ptr<ITiffParser> FParser;
     std::shared_ptr<const TTiffTagInfoDynArray> FTags;
     bool FMoreToFollow = false;
@@ -179,16 +192,23 @@ public:
     // A free-standing tag: the source's bytes as data (count = bytes / element size), or one zero
     // element without a source.
     TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, IStreamPersist* source);
+    // A free-standing tag with the entry's ID, type, count and data offset and a copy of data.
+    TFoundTiffTag(const TTiffTagInfo& info, TCustomMemoryStream& data);
+
+    // A copy of any tag that owns its bytes and refers to no directory, parser or stream, for
+    // blocks kept after the stream they were read from may be gone.
+    static std::shared_ptr<TFoundTiffTag> Detach(ITiffTag& tag);
 
     uint16_t DataType() override { return FInfo.DataType; }
-    std::shared_ptr<ITiffDirectory> Parent() override { return FParent; }
+    ITiffDirectory* Parent() override { return FParent.get(); }
+    const std::shared_ptr<TFoundTiffDirectory>& ParentHandle() const { return FParent; }
     int32_t ElementCount() override { return FInfo.ElementCount; }
     TTiffTagID ID() override { return FInfo.ID; }
     uint32_t OriginalDataOffset() override { return FInfo.DataOffset; }
 
 protected:
-    bool HasIPTCBlockID() override { return FInfo.ID == 33723; }
-    bool HasXMPBlockID() override { return FInfo.ID == 700; }
+    bool HasIPTCBlockID() override;
+    bool HasXMPBlockID() override;
 
 private:
     std::shared_ptr<TFoundTiffDirectory> FParent;
@@ -205,8 +225,9 @@ std::shared_ptr<IFoundTiffDirectory> ReadTiffDirectoryAt(TStream& stream, TEndia
                                                          int64_t basePosition, int64_t offset,
                                                          int64_t internalOffset);
 
-// Whether a tag may hold the offset of a sub-directory: a single IFD, or a single LONG that is not
-// one of the image-structure tags.
+// Whether a tag may hold the offset of a sub-directory: a single IFD, a single LONG that is not
+// one of the image-structure tags, or a single SLONG in one of the Exif, GPS and interoperability
+// pointers (some cameras write those signed; a negative value is no offset).
 bool MayPointToSubDirectory(TTiffTagID id, uint16_t dataType, int32_t elementCount);
 // The elements of a SHORT, LONG or IFD tag widened to 32 bits; empty for other types.
 std::vector<uint32_t> ReadTagAsLongWords(ITiffTag& tag);

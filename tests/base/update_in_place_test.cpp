@@ -1,10 +1,21 @@
 #include "exif/base/update_in_place.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
@@ -118,6 +129,311 @@ TEST(UpdateFileInPlace, AMissingFileRaises) {
     TExifSaver saver(NewTiff);
     EXPECT_THROW(UpdateFileInPlace((dir / "missing.jpg").string(), saver.Chooser()), EFOpenError);
 }
+
+// Ids that no account on the machine is expected to use: the owner of a file, and a user who saves
+// it without being its owner.
+constexpr uid_t OtherId = 12345;
+constexpr uid_t SaverId = 23456;
+
+struct stat StatOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+    ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<size_t>(size), '\0');
+    size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(size));
+    return value;
+}
+
+// Runs the action in a child process that gave up root for the given user and group, as someone
+// who saves a file that is not their own. Answers the child's error, empty when it succeeded.
+std::string RunAs(uid_t uid, gid_t gid, const std::function<void()>& action) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "pipe: " + std::string(std::strerror(errno));
+    pid_t child = ::fork();
+    if (child < 0) return "fork: " + std::string(std::strerror(errno));
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string error;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            error = "cannot become the saver";
+        } else {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                error = std::string("raised: ") + e.what();
+            }
+        }
+        [[maybe_unused]] ssize_t written = ::write(pipe[1], error.data(), error.size());
+        // No destructors and no exit handlers: the scratch folder belongs to the parent.
+        ::_exit(error.empty() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string error;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) error = "the child died";
+    return error;
+}
+
+// A scratch folder the saver may write in, or a skip reason.
+std::optional<std::string> GiveFolderToSaver(const TScratchDir& dir) {
+    if (::geteuid() != 0) return "changing users needs root";
+    if (::chown(dir.Path().c_str(), SaverId, SaverId) != 0) return "the folder cannot be given away";
+    std::string error = RunAs(SaverId, SaverId, [&] {
+        if (::access(dir.Path().c_str(), W_OK | X_OK) != 0) throw std::runtime_error("no way to the folder");
+    });
+    if (!error.empty()) return "the saver cannot reach " + dir.Path().string() + ": " + error;
+    return std::nullopt;
+}
+
+TEST(UpdateFileInPlace, RootKeepsAnotherUsersOwnerGroupAndSetIdBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    TScratchDir dir;
+    Bytes input = Jpeg({OldExif});
+    fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, input);
+    ASSERT_EQ(::chown(photo.c_str(), OtherId, OtherId), 0);
+    ASSERT_EQ(::chmod(photo.c_str(), 06755), 0);
+    ino_t before = StatOf(photo).st_ino;
+    TExifSaver saver(NewTiff);
+    UpdateFileInPlace(photo.string(), saver.Chooser());
+    struct stat after = StatOf(photo);
+    EXPECT_NE(after.st_ino, before) << "expected the renamed new file";
+    EXPECT_EQ(after.st_uid, OtherId);
+    EXPECT_EQ(after.st_gid, OtherId);
+    EXPECT_EQ(after.st_mode & 07777, 06755u);
+    EXPECT_EQ(test::ReadFile(photo), Expected(input));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+struct TForeignCase {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t modeAfter;
+};
+
+// A saver who cannot give the new file the original's owner or group rewrites the original itself.
+class UpdateFileInPlaceAsSaver : public testing::TestWithParam<TForeignCase> {};
+
+TEST_P(UpdateFileInPlaceAsSaver, RewritesTheOriginalAndKeepsOwnerAndGroup) {
+    const TForeignCase& c = GetParam();
+    TScratchDir dir;
+    if (auto reason = GiveFolderToSaver(dir)) GTEST_SKIP() << *reason;
+    Bytes input = Jpeg({OldExif});
+    fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, input);
+    ASSERT_EQ(::chown(photo.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(photo.c_str(), c.mode), 0);
+    ino_t before = StatOf(photo).st_ino;
+    TExifSaver saver(NewTiff);
+    EXPECT_EQ(RunAs(SaverId, SaverId, [&] { UpdateFileInPlace(photo.string(), saver.Chooser()); }), "");
+    struct stat after = StatOf(photo);
+    EXPECT_EQ(after.st_ino, before) << "expected the original rewritten in place";
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
+    EXPECT_EQ(test::ReadFile(photo), Expected(input));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateFileInPlaceAsSaver,
+                         testing::Values(TForeignCase{"OwnerIsAnotherUser", OtherId, OtherId, 0666, 0666},
+                                         // The set-id bits must not end up on a file of the saver's.
+                                         TForeignCase{"SetIdBitsOfAnotherUser", OtherId, OtherId, 06777,
+                                                      0777},
+                                         TForeignCase{"GroupTheSaverIsNotIn", SaverId, OtherId, 0644, 0644}),
+                         [](const auto& tc) { return tc.param.name; });
+
+TEST(UpdateFileInPlace, EveryNameOfAHardLinkSeesTheNewContent) {
+    TScratchDir dir;
+    Bytes input = Jpeg({OldExif});
+    test::WriteFile(dir / "photo.jpg", input);
+    fs::create_hard_link(dir / "photo.jpg", dir / "other.jpg");
+    ino_t before = StatOf(dir / "photo.jpg").st_ino;
+    TExifSaver saver(NewTiff);
+    UpdateFileInPlace((dir / "photo.jpg").string(), saver.Chooser());
+    for (const char* name : {"photo.jpg", "other.jpg"}) {
+        struct stat after = StatOf(dir / name);
+        EXPECT_EQ(after.st_ino, before) << name;
+        EXPECT_EQ(after.st_nlink, 2u) << name;
+        EXPECT_EQ(test::ReadFile(dir / name), Expected(input)) << name;
+    }
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"other.jpg", "photo.jpg"}));
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version, then tag, permissions and id
+// of each entry, little-endian.
+std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
+    std::string bytes;
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+constexpr uint32_t UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20;
+constexpr uint32_t NoId = 0xFFFFFFFF;
+
+bool SetAttribute(const fs::path& path, const char* name, const std::string& value) {
+    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+TEST(UpdateFileInPlace, ExtendedAttributesAndTheACLComeAlong) {
+    TScratchDir dir;
+    Bytes input = Jpeg({OldExif});
+    fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, input);
+    const std::pair<const char*, std::string> userAttributes[] = {
+        {"user.lumivo", "kept"}, {"user.binary", std::string("a\0b\xFF", 4)}, {"user.empty", ""}};
+    for (const auto& [name, value] : userAttributes) {
+        if (!SetAttribute(photo, name, value))
+            GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    }
+    if (!SetAttribute(photo, "system.posix_acl_access",
+                      Acl({{UserObj, 6, NoId},
+                           {User, 4, OtherId},
+                           {GroupObj, 4, NoId},
+                           {Mask, 4, NoId},
+                           {Other, 0, NoId}}))) {
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+    std::optional<std::string> acl = Attribute(photo, "system.posix_acl_access");
+    ASSERT_TRUE(acl);
+    ino_t before = StatOf(photo).st_ino;
+    TExifSaver saver(NewTiff);
+    UpdateFileInPlace(photo.string(), saver.Chooser());
+    EXPECT_NE(StatOf(photo).st_ino, before) << "expected the renamed new file";
+    for (const auto& [name, value] : userAttributes) EXPECT_EQ(Attribute(photo, name), value) << name;
+    EXPECT_EQ(Attribute(photo, "system.posix_acl_access"), acl);
+    EXPECT_EQ(StatOf(photo).st_mode & 07777, 0640u);
+    EXPECT_EQ(test::ReadFile(photo), Expected(input));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST(UpdateFileInPlace, AnACLTheFolderWouldGiveANewFileIsNotAdded) {
+    TScratchDir dir;
+    fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, Jpeg({OldExif}));
+    ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+    // Would let user OtherId write the new file once its group bits (the ACL's mask) are set.
+    if (!SetAttribute(dir.Path(), "system.posix_acl_default",
+                      Acl({{UserObj, 7, NoId},
+                           {User, 7, OtherId},
+                           {GroupObj, 5, NoId},
+                           {Mask, 7, NoId},
+                           {Other, 0, NoId}}))) {
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+    TExifSaver saver(NewTiff);
+    UpdateFileInPlace(photo.string(), saver.Chooser());
+    EXPECT_EQ(Attribute(photo, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(StatOf(photo).st_mode & 07777, 0640u);
+}
+
+struct TLabelCase {
+    const char* name;
+    bool asSaver;
+    bool inPlace;
+};
+
+// A security attribute is copied by whoever may set it; a saver who may not keeps it by rewriting
+// the original.
+class UpdateFileInPlaceSecurityAttribute : public testing::TestWithParam<TLabelCase> {};
+
+TEST_P(UpdateFileInPlaceSecurityAttribute, Survives) {
+    const TLabelCase& c = GetParam();
+    TScratchDir dir;
+    if (auto reason = GiveFolderToSaver(dir)) GTEST_SKIP() << *reason;
+    Bytes input = Jpeg({OldExif});
+    fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, input);
+    ASSERT_EQ(::chown(photo.c_str(), SaverId, SaverId), 0);
+    if (!SetAttribute(photo, "security.lumivo", "label")) {
+        GTEST_SKIP() << "security attributes cannot be set here: " << std::strerror(errno);
+    }
+    ino_t before = StatOf(photo).st_ino;
+    TExifSaver saver(NewTiff);
+    auto save = [&] { UpdateFileInPlace(photo.string(), saver.Chooser()); };
+    if (c.asSaver) {
+        EXPECT_EQ(RunAs(SaverId, SaverId, save), "");
+    } else {
+        save();
+    }
+    EXPECT_EQ(StatOf(photo).st_ino == before, c.inPlace);
+    EXPECT_EQ(Attribute(photo, "security.lumivo"), "label");
+    EXPECT_EQ(StatOf(photo).st_uid, SaverId);
+    EXPECT_EQ(test::ReadFile(photo), Expected(input));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateFileInPlaceSecurityAttribute,
+                         testing::Values(TLabelCase{"RootCopiesIt", false, false},
+                                         TLabelCase{"ASaverWhoMayNotSetItRewritesInPlace", true, true}),
+                         [](const auto& tc) { return tc.param.name; });
+
+struct TSpecialCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+class UpdateFileInPlaceRefuses : public testing::TestWithParam<TSpecialCase> {};
+
+TEST_P(UpdateFileInPlaceRefuses, WhatIsNotARegularFile) {
+    TScratchDir dir;
+    fs::path special = dir / "special";
+    GetParam().make(special);
+    std::string resolved = fs::canonical(special).string();
+    TExifSaver saver(NewTiff);
+    // A FIFO without a writer would block a plain open for reading; this must return at once.
+    try {
+        UpdateFileInPlace(special.string(), saver.Chooser());
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find(resolved), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("not a regular file"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"special"});
+}
+
+void MakeSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    int handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateFileInPlaceRefuses,
+    testing::Values(TSpecialCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+                    TSpecialCase{"Folder", [](const fs::path& p) { fs::create_directory(p); }},
+                    TSpecialCase{"LinkToADevice",
+                                 [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+                    TSpecialCase{"Socket", MakeSocket}),
+    [](const auto& tc) { return tc.param.name; });
 
 TEST(UpdateStreamInPlace, RewritesAStreamInMemory) {
     Bytes input = Jpeg({OldExif, Segment(0xDB, Bytes(5, 1))});

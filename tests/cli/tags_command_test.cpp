@@ -11,6 +11,7 @@
 #include "exif/platform/text.h"
 #include "support/cli_runner.h"
 #include "support/test_support.h"
+#include "support/tiff_builder.h"
 
 namespace lumivo {
 namespace {
@@ -279,6 +280,31 @@ TEST(TagsCommand, ReportsFormatMetadataAndEmbeddedIPTC) {
     EXPECT_EQ(json["iptc"], nlohmann::json::parse(R"([{"record": 2, "dataset": 25, "value": "abc"}])"));
     auto text = test::RunCli({"tags", (dir / "a.jpg").string()});
     EXPECT_NE(text.out.find("[iptc]\n2:25 abc\n"), std::string::npos);
+}
+
+TEST(TagsCommand, FollowsGPSAndExifPointersStoredAsSignedLongs) {
+    using test::TTiffEntry;
+    test::TScratchDir dir;
+    test::Bytes tiff = test::BuildTiff(
+        false,
+        {{{{271, tdAscii, 5, test::Ascii("Cam1")}, {34665, tdSLong, 1, {}, 1}, {34853, tdSLong, 1, {}, 2}}},
+         {{{33434, tdRational, 1, test::Rationals({{1, 60}})}}, false},
+         {{{0, tdByte, 4, {2, 2, 0, 0}}, {1, tdAscii, 2, test::Ascii("N")}}, false}});
+    test::WriteFile(dir / "gps.jpg",
+                    test::Jpeg({test::Segment(
+                        0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff}))}));
+    auto run = test::RunCli({"tags", "--json", (dir / "gps.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    std::set<int> gps, details;
+    for (const auto& tag : json["sections"]["gps"]["tags"]) gps.insert(tag["id"].get<int>());
+    for (const auto& tag : json["sections"]["details"]["tags"]) details.insert(tag["id"].get<int>());
+    EXPECT_EQ(gps, (std::set<int>{0, 1}));
+    EXPECT_EQ(details, (std::set<int>{33434}));
+    // The outside reader finds the same GPS tags.
+    auto exiv2 = RunCommand("exiv2 -q -K Exif.GPSInfo.GPSLatitudeRef -Pv " +
+                            test::ShellQuote((dir / "gps.jpg").string()));
+    EXPECT_EQ(exiv2.out, "N\n");
 }
 
 TEST(ThumbnailCommand, WritesTheEmbeddedJPEG) {

@@ -174,5 +174,27 @@ TEST(IPTCData, AssignCopiesEveryRecordInSortedOrder) {
     EXPECT_THROW(copy.Section(10), EListError);
 }
 
+TEST(IPTCSectionEnumerator, VisitsEveryDatasetOnceWhileTheCurrentIsDeleted) {
+    TIPTCData iptc;
+    TIPTCSection& section = iptc.Section(2);
+    for (int id : {5, 25, 25, 80, 120}) {
+        section.Append(static_cast<TIPTCTagID>(id))->WriteBytes(std::to_string(id));
+    }
+    std::vector<int> seen;
+    for (TIPTCTag* tag : section.Tags()) {
+        seen.push_back(tag->ID());
+        if (tag->ID() == 25 || tag->ID() == 120) tag->Delete();
+        EXPECT_EQ(tag->ReadUTF8String(), std::to_string(tag->ID()));
+        EXPECT_EQ(tag->Section(), tag->ID() == 25 || tag->ID() == 120 ? nullptr : &section);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 25, 25, 80, 120}));
+    EXPECT_EQ(section.Count(), 2);
+    for (TIPTCTag* tag : section.Tags()) {
+        if (tag->ID() == 5) section.Remove(80);  // a later dataset goes: the walk ends early
+        seen.push_back(tag->ID());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 25, 25, 80, 120, 5}));
+}
+
 }  // namespace
 }  // namespace lumivo

@@ -328,8 +328,8 @@ TEST(ExifSectionContainer, AnswersAsATiffDirectory) {
     TFakeExifData data;
     EXPECT_EQ(data.Section(esGeneral).DirIndex(), 0);
     EXPECT_EQ(data.Section(esDetails).DirIndex(), 34665);
-    EXPECT_EQ(data.Section(esInterop).ParentDirectory().get(), &data.Section(esDetails));
-    EXPECT_EQ(data.Section(esGPS).ParentDirectory().get(), &data.Section(esGeneral));
+    EXPECT_EQ(data.Section(esInterop).ParentDirectory(), &data.Section(esDetails));
+    EXPECT_EQ(data.Section(esGPS).ParentDirectory(), &data.Section(esGeneral));
     EXPECT_EQ(data.Section(esGeneral).ParentDirectory(), nullptr);
     TExtendableExifSection alone(nullptr, esDetails);
     EXPECT_EQ(alone.ParentDirectory(), nullptr);
@@ -337,7 +337,7 @@ TEST(ExifSectionContainer, AnswersAsATiffDirectory) {
     std::shared_ptr<ITiffTag> tag;
     ASSERT_TRUE(alone.LookupTag(5, tag));
     EXPECT_EQ(tag->ElementCount(), 2);
-    EXPECT_EQ(tag->Parent().get(), &alone);
+    EXPECT_EQ(tag->Parent(), &alone);
     auto tags = alone.GetEnumerator();
     ASSERT_TRUE(tags->MoveNext());
     EXPECT_EQ(tags->Current()->ID(), 5);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include "exif/platform/exceptions.h"
+#include "exif/platform/memory_stream.h"
 #include "exif/platform/temp_file.h"
 #include "support/test_support.h"
 
@@ -34,6 +37,88 @@ TEST(FileStream, CreatesWritesAndReadsBack) {
     EXPECT_EQ(std::string(buffer, 4), "hell");
     in.Seek(-3, TSeekOrigin::soEnd);
     EXPECT_EQ(in.Position(), 1);
+}
+
+// The read-ahead must be invisible: a file stream answers every mix of reads, seeks, writes and
+// size changes as a memory stream with the same content does. Reads cross the read-ahead's edges,
+// exceed its size, start beyond the end, and follow writes into what it holds.
+TEST(FileStream, ReadAheadAnswersAsAMemoryStreamDoes) {
+    struct TCase {
+        const char* name;
+        uint16_t mode;
+    };
+    const TCase cases[] = {{"Locked", fmOpenReadWrite | fmShareExclusive},
+                           {"Unlocked", fmOpenReadWrite | fmShareDenyNone}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScratchDir dir;
+        std::mt19937 random(20261216);
+        Bytes content(300 * 1024);
+        for (auto& b : content) b = static_cast<uint8_t>(random());
+        WriteFile(dir / "a.bin", content);
+        TFileStream file((dir / "a.bin").string(), c.mode);
+        TMemoryStream model;
+        model.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+        model.SetPosition(0);
+        auto sizes = std::uniform_int_distribution<int64_t>(0, 200 * 1024);
+        auto small = std::uniform_int_distribution<int64_t>(0, 64);
+        for (int step = 0; step < 2000; ++step) {
+            SCOPED_TRACE(step);
+            int64_t count = step % 3 == 0 ? sizes(random) : small(random);
+            switch (random() % 6) {
+                case 0:
+                case 1: {
+                    Bytes got(static_cast<size_t>(count) + 1), expected(static_cast<size_t>(count) + 1);
+                    ASSERT_EQ(file.Read(got.data(), count), model.Read(expected.data(), count));
+                    ASSERT_EQ(got, expected);
+                    break;
+                }
+                case 2: {
+                    int64_t to = sizes(random) + sizes(random);  // sometimes beyond the end
+                    ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning),
+                              model.Seek(to, TSeekOrigin::soBeginning));
+                    break;
+                }
+                case 3: {
+                    int64_t back = -small(random);
+                    if (model.Position() + back < 0) back = 0;
+                    ASSERT_EQ(file.Seek(back, TSeekOrigin::soCurrent),
+                              model.Seek(back, TSeekOrigin::soCurrent));
+                    break;
+                }
+                case 4: {
+                    Bytes bytes(static_cast<size_t>(small(random)), static_cast<uint8_t>(step));
+                    auto n = static_cast<int64_t>(bytes.size());
+                    ASSERT_EQ(file.Write(bytes.data(), n), model.Write(bytes.data(), n));
+                    break;
+                }
+                default:
+                    if (step % 50 == 0) {
+                        int64_t size = sizes(random) + 100 * 1024;
+                        file.SetSize(size);
+                        model.SetSize(size);
+                    }
+                    ASSERT_EQ(file.Size(), model.Size());
+                    ASSERT_EQ(file.Position(), model.Position());
+            }
+        }
+        EXPECT_THROW(file.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
+        file.SetPosition(0);
+        Bytes written(static_cast<size_t>(file.Size()));
+        file.ReadBuffer(written.data(), file.Size());
+        EXPECT_EQ(written, test::ContentOf(model));
+    }
+}
+
+TEST(FileStream, ReadsAPipeAsItComes) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "piped", 5), 5);
+    ::close(ends[1]);
+    TFileStream pipe(ends[0], "pipe");
+    char buffer[16] = {};
+    EXPECT_EQ(pipe.Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "piped");
 }
 
 TEST(FileStream, OpeningWhatIsNotThereOrIsAFolderRaises) {

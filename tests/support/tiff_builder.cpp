@@ -43,18 +43,23 @@ uint32_t TiffDirOffset(const std::vector<TTiffDir>& dirs, size_t index) {
 }
 
 Bytes BuildTiff(bool big, const std::vector<TTiffDir>& dirs) {
-    size_t dataStart = TiffDirOffset(dirs, dirs.size());
-    Bytes out(dataStart, 0);
+    // Offsets worked out once, so that long chains build in linear time.
+    std::vector<uint32_t> offsets(dirs.size() + 1, 8);
+    for (size_t k = 0; k < dirs.size(); ++k)
+        offsets[k + 1] = offsets[k] + static_cast<uint32_t>(DirSize(dirs[k]));
+    Bytes out(offsets.back(), 0);
     out[0] = out[1] = big ? 'M' : 'I';
     Put16(out, 2, 42, big);
     std::vector<size_t> chain;
     for (size_t k = 0; k < dirs.size(); ++k) {
         if (dirs[k].inChain) chain.push_back(k);
     }
-    Put32(out, 4, chain.empty() ? 0 : TiffDirOffset(dirs, chain[0]), big);
+    std::vector<uint32_t> nextInChain(dirs.size(), 0);
+    for (size_t c = 0; c + 1 < chain.size(); ++c) nextInChain[chain[c]] = offsets[chain[c + 1]];
+    Put32(out, 4, chain.empty() ? 0 : offsets[chain[0]], big);
     for (size_t k = 0; k < dirs.size(); ++k) {
         const TTiffDir& d = dirs[k];
-        size_t at = TiffDirOffset(dirs, k);
+        size_t at = offsets[k];
         Put16(out, at, d.countField.value_or(static_cast<uint16_t>(d.entries.size())), big);
         for (size_t i = 0; i < d.entries.size(); ++i) {
             const TTiffEntry& e = d.entries[i];
@@ -66,7 +71,7 @@ Bytes BuildTiff(bool big, const std::vector<TTiffDir>& dirs) {
             if (e.rawValue) {
                 Put32(out, entry + 8, *e.rawValue, big);
             } else if (e.subDirectory >= 0) {
-                Put32(out, entry + 8, TiffDirOffset(dirs, static_cast<size_t>(e.subDirectory)), big);
+                Put32(out, entry + 8, offsets.at(static_cast<size_t>(e.subDirectory)), big);
             } else if (data.size() <= 4) {
                 std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(entry + 8));
             } else {
@@ -75,10 +80,7 @@ Bytes BuildTiff(bool big, const std::vector<TTiffDir>& dirs) {
                 if (out.size() % 2 == 1) out.push_back(0);
             }
         }
-        auto pos = std::find(chain.begin(), chain.end(), k);
-        int32_t next = 0;
-        if (pos != chain.end() && pos + 1 != chain.end())
-            next = static_cast<int32_t>(TiffDirOffset(dirs, *(pos + 1)));
+        auto next = static_cast<int32_t>(nextInChain[k]);
         Put32(out, at + 2 + 12 * d.entries.size(), static_cast<uint32_t>(d.nextOffset.value_or(next)), big);
     }
     return out;

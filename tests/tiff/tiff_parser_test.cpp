@@ -133,7 +133,7 @@ TEST(TiffParser, FoundTagsAreReadOnlyBlocks) {
     ASSERT_TRUE(f.dirs[0]->LookupTag(700, xmp));
     ASSERT_TRUE(f.dirs[0]->LookupTag(33723, iptc));
     EXPECT_THROW(xmp->Data().WriteBuffer("x", 1), EStreamError);
-    EXPECT_EQ(xmp->Parent(), f.dirs[0]);
+    EXPECT_EQ(xmp->Parent(), f.dirs[0].get());
     EXPECT_TRUE(iptc->IsIPTCBlock(true));
     EXPECT_FALSE(xmp->IsIPTCBlock(true));
     EXPECT_FALSE(xmp->IsExifBlock(false));
@@ -231,6 +231,15 @@ TEST(TiffParserChain, EndsAtZeroAtAnOffsetTooLargeAndAtALoop) {
     EXPECT_EQ(Parse(BuildTiff(false, {self})).dirs.size(), 1u);
 }
 
+TEST(TiffParserChain, ALongChainThatLoopsBackEndsAfterEveryDirectoryOnce) {
+    constexpr int Length = 20000;
+    std::vector<TTiffDir> dirs(Length, TTiffDir{{{1, tdShort, 1}}});
+    dirs.back().nextOffset = static_cast<int32_t>(TiffDirOffset(dirs, Length / 2));
+    auto f = Parse(BuildTiff(false, dirs));
+    ASSERT_EQ(f.dirs.size(), static_cast<size_t>(Length));
+    EXPECT_EQ(f.dirs.back()->DirIndex(), Length - 1);
+}
+
 TEST(TiffParser, LookupStopsAtTheFirstLargerID) {
     auto f = Parse(BuildTiff(false, {{{{256, tdShort, 1}, {305, tdShort, 1}, {300, tdShort, 1}}}}));
     std::shared_ptr<ITiffTag> tag;
@@ -266,11 +275,52 @@ TEST(TiffSubDirectory, OpensOnlyWhatMayBeAnOffset) {
     EXPECT_EQ(sub->DirIndex(), 278);
     ASSERT_TRUE(f.parser->OpenSubDirectory(*exif, sub));
     EXPECT_EQ(sub->Count(), 3);
-    EXPECT_EQ(sub->ParentDirectory(), f.dirs[0]);
+    EXPECT_EQ(sub->ParentDirectory(), f.dirs[0].get());
     std::shared_ptr<IFoundTiffDirectory> byRecord;
     ASSERT_TRUE(f.parser->OpenSubDirectory(f.dirs[0], (*f.dirs[0]->TagInfo())[2], byRecord));
     EXPECT_EQ(byRecord->DirIndex(), 34665);
 }
+
+// Some cameras write the Exif, GPS and interoperability pointers as SLONG.
+struct TSignedPointerCase {
+    const char* name;
+    TTiffTagID id;
+    uint16_t type;
+    bool negative;
+    bool opens;
+};
+
+class TiffSignedPointer : public testing::TestWithParam<TSignedPointerCase> {};
+
+TEST_P(TiffSignedPointer, OpensOnlyTheKnownPointersWithANonNegativeValue) {
+    const TSignedPointerCase& c = GetParam();
+    TTiffEntry pointer{c.id, c.type, 1, {}, 1};
+    if (c.negative) pointer.rawValue = 0xFFFFFFF0u;
+    std::vector<TTiffDir> dirs = {{{pointer}}, {{{1, tdShort, 1}, {2, tdShort, 1}, {3, tdShort, 1}}, false}};
+    for (bool big : {false, true}) {
+        auto f = Parse(BuildTiff(big, dirs));
+        std::shared_ptr<ITiffTag> tag;
+        ASSERT_TRUE(f.dirs[0]->LookupTag(c.id, tag));
+        std::shared_ptr<IFoundTiffDirectory> byTag, byRecord;
+        EXPECT_EQ(f.parser->OpenSubDirectory(*tag, byTag), c.opens);
+        EXPECT_EQ(f.parser->OpenSubDirectory(f.dirs[0], (*f.dirs[0]->TagInfo())[0], byRecord), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(byTag->Count(), 3);
+            EXPECT_EQ(byRecord->DirIndex(), c.id);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TiffSignedPointer,
+    testing::Values(TSignedPointerCase{"ExifPointer", 34665, tdSLong, false, true},
+                    TSignedPointerCase{"GPSPointer", 34853, tdSLong, false, true},
+                    TSignedPointerCase{"InteropPointer", 40965, tdSLong, false, true},
+                    TSignedPointerCase{"NegativeGPSPointer", 34853, tdSLong, true, false},
+                    TSignedPointerCase{"NegativeExifPointer", 34665, tdSLong, true, false},
+                    TSignedPointerCase{"OtherSignedTag", 330, tdSLong, false, false},
+                    TSignedPointerCase{"SignedShortGPSPointer", 34853, tdSShort, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TiffSubDirectory, DamagedOnesNeedThreeEntries) {
     auto build = [](std::vector<TTiffEntry> subEntries) {
@@ -295,6 +345,9 @@ TEST(MayPointToSubDirectory, SingleIFDsAndNonStructureLongs) {
     for (int id : {256, 257, 273, 279, 324, 325, 513, 514, 40962, 40963}) {
         EXPECT_FALSE(MayPointToSubDirectory(static_cast<TTiffTagID>(id), tdLong, 1)) << id;
     }
+    EXPECT_TRUE(MayPointToSubDirectory(34853, tdSLong, 1));
+    EXPECT_FALSE(MayPointToSubDirectory(34853, tdSLong, 2));
+    EXPECT_FALSE(MayPointToSubDirectory(278, tdSLong, 1));
 }
 
 TEST(TiffThumbnail, IsFoundInTheSecondDirectoryAndLoaded) {

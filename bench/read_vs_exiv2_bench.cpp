@@ -1,0 +1,65 @@
+// Reading a picture's metadata from its file, as a restore does for its source: Lumivo's full load
+// (every section, the maker note, the XMP packet parsed) beside libexiv2's open and readMetadata,
+// on the same sample pictures in the same run. The ratio of the two is printed at the end.
+#include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exif/model/exif_data.h"
+#include "exif/model/exif_section.h"
+
+namespace {
+
+using namespace lumivo;
+
+const std::vector<std::string>& SamplePictures() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> found;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(LUMIVO_CORPUS_DIR) + "/jpeg"))
+            found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return files;
+}
+
+int LoadWithLumivo(const std::string& file) {
+    TExifData data;
+    data.LoadFromGraphic(file);
+    int count = 0;
+    for (TExifSection* section : data.GetEnumerator()) count += section->Count();
+    count += data.XMPPacket().SchemaCount();
+    return count;
+}
+
+long LoadWithExiv2(const std::string& file) {
+    auto image = Exiv2::ImageFactory::open(file);
+    image->readMetadata();
+    return image->exifData().count() + image->xmpData().count() + image->iptcData().count();
+}
+
+void ReadMetadataLumivo(benchmark::State& state) {
+    const auto& files = SamplePictures();
+    for (auto _ : state) {
+        for (const auto& file : files) benchmark::DoNotOptimize(LoadWithLumivo(file));
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadMetadataLumivo)->Unit(benchmark::kMicrosecond);
+
+void ReadMetadataExiv2(benchmark::State& state) {
+    const auto& files = SamplePictures();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    for (auto _ : state) {
+        for (const auto& file : files) benchmark::DoNotOptimize(LoadWithExiv2(file));
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadMetadataExiv2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
