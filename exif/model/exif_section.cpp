@@ -200,10 +200,10 @@ void TExifSection::LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFi
     auto infos = directory.TagInfo();
     FFirstTagHeaderOffset = infos->empty() ? 0 : infos->front().HeaderOffset;
     FTagList.reserve(infos->size());
-    for (size_t i = 0; i < infos->size(); ++i) {
-        const TTiffTagInfo& info = (*infos)[i];
+    auto parser = directory.Parser();
+    for (const TTiffTagInfo& info : *infos) {
         if (tiffFile && FKind == esGeneral && !IsMainDirectoryExifTag(info.ID, info.DataType)) continue;
-        FTagList.push_back(std::make_shared<TExifTag>(this, directory, static_cast<int>(i)));
+        FTagList.push_back(std::make_shared<TExifTag>(this, info, *parser));
     }
     std::stable_sort(FTagList.begin(), FTagList.end(),
                      [](const auto& a, const auto& b) { return a->FID < b->FID; });

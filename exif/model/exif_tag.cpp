@@ -199,16 +199,15 @@ TExifTag::TExifTag(TExifSection* section, TTiffTagID id, TTiffDataType dataType,
     Rebind();
 }
 
-TExifTag::TExifTag(TExifSection* section, IFoundTiffDirectory& directory, int index)
+TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser& parser)
     : TExifTag(section, 0, tdUndefined, 0) {
-    const TTiffTagInfo& info = (*directory.TagInfo())[static_cast<size_t>(index)];
     FID = info.ID;
     FWellFormed = info.IsWellFormed();
     if (FWellFormed) {
         FDataType = static_cast<TTiffDataType>(info.DataType);
         FElementCount = info.ElementCount;
         FData.assign(static_cast<size_t>(info.DataSize()), 0);
-        if (info.ElementCount > 0) directory.Parser()->ReadTagData(info, FData.data());
+        if (info.ElementCount > 0) parser.ReadTagData(info, FData.data());
     }
     FOriginalDataOffset = info.DataOffset;
     FOriginalDataSize = DataSize();

@@ -29,8 +29,8 @@ class TExifTag : public TNoRefCountInterfacedObject, public virtual ITiffTag {
 public:
     // A new tag with zero data; a negative count is taken as 0. The type must be 1 to 13.
     TExifTag(TExifSection* section, TTiffTagID id, TTiffDataType dataType, int32_t elementCount);
-    // The tag of entry index of a found directory; a malformed entry gives an empty UNDEFINED tag.
-    TExifTag(TExifSection* section, IFoundTiffDirectory& directory, int index);
+    // The tag of an entry that parser found; a malformed entry gives an empty UNDEFINED tag.
+    TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser& parser);
     ~TExifTag() override = default;
 
     // As a metadata block: the read-only stream over the data.

@@ -27,6 +27,8 @@ void TXMPPacket::ClearContent() {
 
 void TXMPPacket::Clear() {
     FDataToLazyLoad.reset();
+    // Text kept from a packet without schemas would otherwise be written for the empty one.
+    FRawXMLCache.clear();
     if (FSchemas.empty() && FAboutAttributeValue.empty()) return;
     ClearContent();
     NotifyChanged(true);

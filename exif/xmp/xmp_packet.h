@@ -54,7 +54,8 @@ public:
     void SetAboutAttributeValue(const std::string& value);
     const std::shared_ptr<IMetadataBlock>& DataToLazyLoad() const { return FDataToLazyLoad; }
     void SetDataToLazyLoad(std::shared_ptr<IMetadataBlock> block);
-    // The packet text (UTF-8): as read, or generated and then kept.
+    // The packet text (UTF-8): as read when it starts with an xpacket instruction, else as libxml2
+    // writes the document, inside xpacket instructions; or generated and then kept.
     std::string RawXML();
     void SetRawXML(const std::string& value);
     void ResetRawXMLCache() { FRawXMLCache.clear(); }

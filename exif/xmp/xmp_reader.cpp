@@ -1,19 +1,28 @@
-// Packet text to model, with libxml2 as the DOM. The parser runs strictly: no recovery, no network,
-// no document type declarations (so no entities to expand), and libxml2's own limits on depth and
-// text size, so that a hostile packet fails as invalid instead of exhausting memory or time.
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
+// Packet text to model, with libxml2 as the DOM. Every byte is hostile: the work a packet can cause
+// is bounded, and a packet failing any of these rules is not valid.
+// - Before libxml2 runs: text over the size cap, in an encoding whose markup is not ASCII, or with
+//   more attributes on one element, or in all, than libxml2 handles in reasonable time is refused
+//   unread (xmp_limits.h).
+// - While it runs (xmp_document.cpp): no recovery, no network, no document type declarations (so
+//   no entities to expand), libxml2's own limits on depth and text size; the first error ends the
+//   parse; namespace errors are errors (undeclared prefixes, one attribute under two prefixes of
+//   one namespace, a prefix bound to no namespace); and the namespaces in scope and the names
+//   libxml2 keeps stay under their caps.
+// - Building the model takes time in proportion to the tree.
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/xmp/xmp_document.h"
+#include "exif/xmp/xmp_limits.h"
 #include "exif/xmp/xmp_packet.h"
+#include "exif/xmp/xmp_packet_wrapper.h"
 
 namespace lumivo {
 
@@ -103,58 +112,52 @@ xmlNode* FindRDFRoot(xmlDoc* document) {
     return nullptr;
 }
 
-// A document type declaration is refused the moment it is met: packets have none, and one is the
-// way to entity expansion.
-struct TParseGuard {
-    bool SawDocumentType = false;
-};
-
-void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    static_cast<TParseGuard*>(parser->_private)->SawDocumentType = true;
-    xmlStopParser(parser);
+// The document as libxml2 writes it, inside xpacket instructions unless it starts with one.
+std::string WrappedText(xmlDoc* document) {
+    std::string text = XMLDocumentText(document);
+    if (text.rfind(XMPPacketStart, 0) == 0) return text;
+    return std::string(XMPPacketBeginLine) + text + std::string(XMPPacketEndLine);
 }
 
-void IgnoreMessage(void*, const char*, ...) {}
-
-struct TDocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+struct TNoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return CompareTextNoCase(a, b) < 0; }
 };
 
-using TDocument = std::unique_ptr<xmlDoc, TDocumentDeleter>;
-
-TDocument ParseDocument(const std::vector<char>& buffer) {
-    if (buffer.size() > static_cast<size_t>(INT_MAX)) return nullptr;
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
-        xmlCreateMemoryParserCtxt(buffer.data(), static_cast<int>(buffer.size())), &xmlFreeParserCtxt);
-    if (!parser) return nullptr;
-    TParseGuard guard;
-    parser->_private = &guard;
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    parser->sax->internalSubset = RefuseDocumentType;
-    parser->sax->error = IgnoreMessage;
-    parser->sax->warning = IgnoreMessage;
-    parser->vctxt.error = IgnoreMessage;
-    parser->vctxt.warning = IgnoreMessage;
-    int rc = xmlParseDocument(parser.get());
-    TDocument document(parser->myDoc);
-    parser->myDoc = nullptr;
-    if (rc != 0 || !parser->wellFormed || guard.SawDocumentType) return nullptr;
-    return document;
-}
+// The schemas of one parse, by URI; a map, as a packet may hold very many.
+using TSchemaMap = std::map<std::string, std::unique_ptr<TXMPSchema>, TNoCaseLess>;
 
 }  // namespace
 
 // Builds the model from the tree; a friend of the model classes.
 class TXMPReader {
 public:
-    static void LoadDescription(TXMPPacket& packet, xmlNode* description);
+    static void Load(TXMPPacket& packet, xmlNode* root);
+    static void LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNode* description);
+    static TXMPSchema& SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, const std::string& uri);
     static TXMPProperty* LoadProperty(TXMPSchema& schema, xmlNode* node);
     static std::unique_ptr<TXMPProperty> BuildProperty(TXMPSchema& schema, TXMPProperty* parent,
                                                        xmlNode* node);
 };
 
-void TXMPReader::LoadDescription(TXMPPacket& packet, xmlNode* description) {
+void TXMPReader::Load(TXMPPacket& packet, xmlNode* root) {
+    TSchemaMap schemas;
+    for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+        if (IsElement(child) && NamespaceURIOf(child) == RDFURI() &&
+            CompareTextNoCase(QualifiedName(child), "rdf:Description") == 0) {
+            LoadDescription(packet, schemas, child);
+        }
+    }
+    packet.FSchemas.reserve(schemas.size());
+    for (auto& [uri, schema] : schemas) packet.FSchemas.emplace_back(uri, std::move(schema));
+}
+
+TXMPSchema& TXMPReader::SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, const std::string& uri) {
+    auto [at, added] = schemas.try_emplace(uri);
+    if (added) at->second = std::make_unique<TXMPSchema>(&packet, uri);
+    return *at->second;
+}
+
+void TXMPReader::LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNode* description) {
     if (packet.FAboutAttributeValue.empty()) {
         packet.FAboutAttributeValue = AttributeByNamespace(description, "about", RDFURI());
         if (packet.FAboutAttributeValue.empty()) {
@@ -165,11 +168,11 @@ void TXMPReader::LoadDescription(TXMPPacket& packet, xmlNode* description) {
         xmlNode* node = reinterpret_cast<xmlNode*>(attribute);
         std::string uri = NamespaceURIOf(node);
         if (IsNamespaceDeclaration(attribute) || uri.empty() || uri == RDFURI()) continue;
-        LoadProperty(*packet.FindOrAddSchema(uri), node);
+        LoadProperty(SchemaFor(packet, schemas, uri), node);
     }
     for (xmlNode* child = description->children; child != nullptr; child = child->next) {
         if (IsElement(child) && !NamespaceURIOf(child).empty())
-            LoadProperty(*packet.FindOrAddSchema(NamespaceURIOf(child)), child);
+            LoadProperty(SchemaFor(packet, schemas, NamespaceURIOf(child)), child);
     }
 }
 
@@ -258,32 +261,25 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
 
 bool TXMPPacket::TryLoadFromStream(TStream& stream) {
     StreamStartsWith(stream, XMPSignature, false);
-    int64_t size = stream.Size() - stream.Position();
-    std::vector<char> buffer(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    if (size > MaxXMPPacketSize) {
+        stream.SetPosition(stream.Size());
+        return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(size));
     if (!buffer.empty()) stream.ReadBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
     std::replace(buffer.begin(), buffer.end(), '\0', ' ');
-    TDocument document = ParseDocument(buffer);
+    std::string_view text(buffer.data(), buffer.size());
+    TXMLDocument document = ParseXMPDocument(text);
     if (!document) return false;
     xmlNode* root = FindRDFRoot(document.get());
     if (root == nullptr) return false;
 
+    // Text without the xpacket start would not be found again in a picture it is written into.
+    std::string kept = text.rfind(XMPPacketStart, 0) == 0 ? std::string(text) : WrappedText(document.get());
     ClearContent();
-    if (buffer.size() >= XMPPacketStart.size() &&
-        std::memcmp(buffer.data(), XMPPacketStart.data(), XMPPacketStart.size()) == 0) {
-        FRawXMLCache.assign(buffer.data(), buffer.size());
-    } else {
-        xmlChar* text = nullptr;
-        int length = 0;
-        xmlDocDumpMemoryEnc(document.get(), &text, &length, "UTF-8");
-        FRawXMLCache.assign(Chars(text), static_cast<size_t>(std::max(length, 0)));
-        xmlFree(text);
-    }
-    for (xmlNode* child = root->children; child != nullptr; child = child->next) {
-        if (IsElement(child) && NamespaceURIOf(child) == RDFURI() &&
-            CompareTextNoCase(QualifiedName(child), "rdf:Description") == 0) {
-            TXMPReader::LoadDescription(*this, child);
-        }
-    }
+    FRawXMLCache = std::move(kept);
+    TXMPReader::Load(*this, root);
     NotifyChanged(false);
     return true;
 }

@@ -6,16 +6,16 @@
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
 #include "exif/xmp/xmp_packet.h"
+#include "exif/xmp/xmp_packet_wrapper.h"
 
 namespace lumivo {
 
 namespace {
 
 constexpr const char* HeaderLines =
-    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion=\"1.5.2 beta\">\n"
     "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
-constexpr const char* TrailerLines = "\t</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?> ";
+constexpr const char* TrailerLines = "\t</rdf:RDF>\n</x:xmpmeta>\n";
 
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -58,7 +58,9 @@ const char* ContainerName(TXMPPropertyKind kind) {
 }
 
 // Writes one packet; namespaces without a prefix get a generated one, unique in the packet, so
-// that the output stays well-formed.
+// that the output stays well-formed. XML has no way to bind a prefix to no namespace: a field in no
+// namespace is written without a prefix, and a top-level property in none is left out, as RDF has
+// no such property and the reader skips it.
 class TPacketWriter {
 public:
     TPacketWriter(TStream& stream, TXMPPacket& packet) : FStream(stream), FPacket(packet) {
@@ -69,15 +71,17 @@ public:
     }
 
     void Write() {
+        WriteRawBytes(FStream, XMPPacketBeginLine);
         WriteRawBytes(FStream, HeaderLines);
         for (TXMPSchema* schema : FPacket.GetEnumerator()) {
-            TXMPNamespaceInfo& ns = schema->NamespaceInfo();
-            WriteFormattedUTF8(FStream, "\t\t<rdf:Description rdf:about=\"%s\" xmlns:%s=\"%s\">\n",
-                               {Escaped(FPacket.AboutAttributeValue()), PrefixFor(ns), Escaped(ns.URI())});
+            WriteFormattedUTF8(
+                FStream, "\t\t<rdf:Description rdf:about=\"%s\"%s>\n",
+                {Escaped(FPacket.AboutAttributeValue()), Declaration(schema->NamespaceInfo())});
             WriteProperties(schema->Properties(), 3);
             WriteRawBytes(FStream, "\t\t</rdf:Description>\n");
         }
         WriteRawBytes(FStream, TrailerLines);
+        WriteRawBytes(FStream, XMPPacketEndLine);
     }
 
 private:
@@ -101,6 +105,12 @@ private:
         return generated;
     }
 
+    // The attribute that declares the namespace, with its leading blank; none for no namespace.
+    std::string Declaration(TXMPNamespaceInfo& ns) {
+        std::string uri = ns.URI();
+        return uri.empty() ? std::string() : " xmlns:" + PrefixFor(ns) + "=\"" + Escaped(uri) + "\"";
+    }
+
     void Tabs(int count) { WriteRawBytes(FStream, std::string(static_cast<size_t>(count), '\t')); }
 
     void WriteProperties(const TXMPPropertyList& properties, int indent) {
@@ -109,12 +119,12 @@ private:
             TXMPProperty* parent = p.ParentProperty();
             bool item = parent != nullptr && parent->Kind() != xpStructure;
             std::string qname, nsdecl;
-            if (!item) {
+            if (!item && p.NamespaceInfo().URI().empty()) {
+                if (parent == nullptr) continue;
+                qname = p.Name();
+            } else if (!item) {
                 qname = PrefixFor(p.NamespaceInfo()) + ":" + p.Name();
-                if (!p.ParentNamespace()) {
-                    nsdecl = " xmlns:" + PrefixFor(p.NamespaceInfo()) + "=\"" +
-                             Escaped(p.NamespaceInfo().URI()) + "\"";
-                }
+                if (!p.ParentNamespace()) nsdecl = Declaration(p.NamespaceInfo());
             }
             Tabs(indent);
             if (item) {
@@ -160,19 +170,28 @@ private:
 }  // namespace
 
 void TXMPPacket::SaveToStream(TStream& stream) {
+    if (FRawXMLCache.empty() && FDataToLazyLoad) {
+        // Held here too, as a parse below drops the packet's hold on the block and its bytes.
+        std::shared_ptr<IMetadataBlock> block = FDataToLazyLoad;
+        TCustomMemoryStream& data = block->Data();
+        std::string_view bytes(reinterpret_cast<const char*>(data.Memory()),
+                               static_cast<size_t>(data.Size()));
+        if (bytes.substr(0, XMPSignature.size()) == XMPSignature) bytes.remove_prefix(XMPSignature.size());
+        // Text without the xpacket start would not be found in a picture again: it is read, and
+        // written as the reader keeps it. Text that does not read is written as it is.
+        bool asIs = bytes.substr(0, XMPPacketStart.size()) == XMPPacketStart;
+        if (!asIs) {
+            data.SetPosition(0);
+            asIs = !TryLoadFromStream(data);
+        }
+        if (asIs) {
+            WriteRawBytes(stream, bytes);
+            return;
+        }
+    }
     if (!FRawXMLCache.empty()) {
         WriteRawBytes(stream, FRawXMLCache);
         if (FRawXMLCache.back() != ' ') WriteRawBytes(stream, " ");
-        return;
-    }
-    if (FDataToLazyLoad) {
-        TCustomMemoryStream& data = FDataToLazyLoad->Data();
-        auto size = static_cast<size_t>(data.Size());
-        std::string_view bytes(reinterpret_cast<const char*>(data.Memory()), size);
-        if (size >= XMPSignature.size() && bytes.substr(0, XMPSignature.size()) == XMPSignature) {
-            bytes.remove_prefix(XMPSignature.size());
-        }
-        WriteRawBytes(stream, bytes);
         return;
     }
     TPacketWriter(stream, *this).Write();

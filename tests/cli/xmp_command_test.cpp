@@ -82,6 +82,36 @@ TEST(XmpCommand, DescribesTheModelAsJSONAndAsATree) {
               "    [1] simple a\n");
 }
 
+TEST(XmpCommand, PacketsFromBareTextWithFieldsInNoNamespaceComeOutNamespaceWellFormed) {
+    test::TScratchDir dir;
+    test::WriteFile(
+        dir / "bare.xmp",
+        test::BytesOf("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:s rdf:parseType=\"Resource\">"
+                      "<plain>v</plain><dc:q>w</dc:q></dc:s><dc:t plain=\"a\"/></rdf:Description>"
+                      "</rdf:RDF></x:xmpmeta>"));
+    auto model = test::RunCli({"xmp", "--json", (dir / "bare.xmp").string()});
+    ASSERT_EQ(model.status, 0);
+    // The text as kept, and as generated from the model.
+    for (bool regenerate : {false, true}) {
+        SCOPED_TRACE(regenerate ? "regenerated" : "kept");
+        std::vector<std::string> args = {"xmp", (dir / "bare.xmp").string()};
+        if (regenerate) args.insert(args.begin() + 1, "--regenerate");
+        auto printed = test::RunCli(args);
+        ASSERT_EQ(printed.status, 0);
+        EXPECT_EQ(printed.out.rfind("<?xpacket ", 0), 0u) << printed.out;
+        test::WriteFile(dir / "out.xmp", test::BytesOf(printed.out));
+        // xmllint reports namespace errors without failing; its messages are the verdict.
+        auto lint = test::RunCommand("{ xmllint --noout " + test::ShellQuote((dir / "out.xmp").string()) +
+                                     " 2>&1; }");
+        EXPECT_EQ(lint.status, 0);
+        EXPECT_EQ(lint.out, "");
+        auto reread = test::RunCli({"xmp", "--json", (dir / "out.xmp").string()});
+        EXPECT_EQ(nlohmann::json::parse(reread.out)["schemas"], nlohmann::json::parse(model.out)["schemas"]);
+    }
+}
+
 TEST(XmpCommand, ReportsInvalidPacketsAndUsage) {
     test::TScratchDir dir;
     test::WriteFile(dir / "bad.xmp", test::BytesOf("<?xpacket begin=\"\"?><x:xmpmeta"));

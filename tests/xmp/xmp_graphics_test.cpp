@@ -1,8 +1,11 @@
 // Packets in JPEG, PSD and TIFF files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/base/metadata_block.h"
 #include "exif/base/psd.h"
 #include "exif/tiff/tiff_types.h"
 #include "exif/xmp/xmp_packet.h"
@@ -137,6 +140,80 @@ TEST(XMPGraphics, PictureObjectsAreUpdatedThroughMemory) {
     TXMPPacket reread;
     EXPECT_TRUE(reread.LoadFromGraphic(picture));
     EXPECT_EQ(Format(reread), "image/jpeg");
+}
+
+// Packet text without the xpacket start, as it comes from a file or a caller.
+const std::string BarePacket =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/></rdf:RDF>"
+    "</x:xmpmeta>";
+
+std::shared_ptr<TMetadataBlock> BlockOf(const std::string& text) {
+    auto block = std::make_shared<TMetadataBlock>();
+    block->Data().WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    return block;
+}
+
+TEST(XMPGraphics, TextWithoutAnXpacketStartIsFoundInThePictureItIsWrittenInto) {
+    test::TScratchDir dir;
+    test::WriteFile(dir / "bare.xmp", test::BytesOf(BarePacket));
+    struct Case {
+        const char* name;
+        std::function<void(TXMPPacket&)> fill;
+    };
+    const Case cases[] = {
+        {"LoadFromStream",
+         [](TXMPPacket& p) {
+             auto stream = test::StreamOf(test::BytesOf(BarePacket));
+             p.LoadFromStream(*stream);
+         }},
+        {"LoadFromFile", [&](TXMPPacket& p) { p.LoadFromFile((dir / "bare.xmp").string()); }},
+        {"SetRawXML", [](TXMPPacket& p) { p.SetRawXML(BarePacket); }},
+        {"SetRawXMLWithDeclaration",
+         [](TXMPPacket& p) { p.SetRawXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + BarePacket); }},
+        {"AssignedFromAnotherPacket",
+         [](TXMPPacket& p) {
+             TXMPPacket other;
+             other.SetRawXML(BarePacket);
+             p.Assign(&other);
+         }},
+        {"LazyBlock", [](TXMPPacket& p) { p.SetDataToLazyLoad(BlockOf(BarePacket)); }},
+        {"LazyBlockWithSignature",
+         [](TXMPPacket& p) {
+             p.SetDataToLazyLoad(BlockOf(std::string("http://ns.adobe.com/xap/1.0/\0", 29) + BarePacket));
+         }},
+    };
+    const std::pair<const char*, Bytes> pictures[] = {
+        {"jpeg", test::Jpeg({test::Segment(0xE0, Bytes(14, 0))})},
+        {"psd", Psd(test::SavedBlocks({test::AdobeBlock(1005, {1, 2})}))},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [format, bytes] : pictures) {
+            SCOPED_TRACE(std::string(c.name) + " into " + format);
+            TXMPPacket packet;
+            c.fill(packet);
+            TPicture picture(bytes);
+            packet.SaveToGraphic(picture);
+            if (std::string(format) == "jpeg") {
+                EXPECT_EQ(App1Kinds(picture.Content), std::vector<std::string>{"xmp"});
+            }
+            TXMPPacket reread;
+            EXPECT_TRUE(reread.LoadFromGraphic(picture));
+            EXPECT_EQ(Format(reread), "image/jpeg");
+            // The text the packet keeps is what the picture holds.
+            EXPECT_EQ(reread.RawXML(), packet.RawXML());
+        }
+    }
+}
+
+TEST(XMPGraphics, ALazyBlockThatDoesNotReadIsWrittenAsItIs) {
+    TXMPPacket packet;
+    packet.SetDataToLazyLoad(BlockOf("not a packet, but kept as given"));
+    TMemoryStream out;
+    packet.SaveToStream(out);
+    EXPECT_EQ(test::ContentOf(out), test::BytesOf("not a packet, but kept as given"));
+    EXPECT_FALSE(packet.Empty());
 }
 
 TEST(XMPGraphics, CorpusPacketsLoadAndComeBackUnchanged) {

@@ -1,6 +1,8 @@
 // Packet text in and out: parsing, the generated layout and the cached text.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "exif/base/exif_exceptions.h"
 #include "exif/xmp/xmp_packet.h"
 #include "support/test_support.h"
@@ -103,6 +105,81 @@ TEST(XMPGenerate, AnOwnNamespaceIsDeclaredAndAMissingPrefixIsMadeUp) {
     EXPECT_EQ(again.FindSchema("http://example.com/d/")->FindProperty("Plain")->ReadValue(""), "v");
 }
 
+// Every property as a line: kind, own or inherited namespace, name and value.
+void Describe(const TXMPPropertyList& properties, size_t depth, std::string& out) {
+    for (const auto& p : properties) {
+        out += std::string(depth, ' ') + std::to_string(p->Kind()) +
+               (p->ParentNamespace() ? " inherits {" : " {") + p->NamespaceInfo().URI() + "}" + p->Name();
+        if (p->Kind() == xpSimple) out += "=" + p->ReadValue(std::string());
+        out += "\n";
+        Describe(p->SubProperties(), depth + 1, out);
+    }
+}
+
+std::string Describe(TXMPPacket& packet) {
+    std::string out;
+    for (TXMPSchema* schema : packet.GetEnumerator()) {
+        out += "{" + schema->NamespaceInfo().URI() + "}\n";
+        Describe(schema->Properties(), 1, out);
+    }
+    return out;
+}
+
+bool DeclaresAnEmptyNamespace(const std::string& text) {
+    return std::regex_search(text, std::regex("xmlns(:[^=\\s]*)?\\s*=\\s*(\"\"|'')"));
+}
+
+TEST(XMPGenerate, FieldsInNoNamespaceAreWrittenWithoutAPrefixAndReadBackTheSame) {
+    TXMPPacket packet;
+    ASSERT_TRUE(
+        Load(packet, Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                             "<dc:s rdf:parseType=\"Resource\"><plain>v</plain><dc:q>w</dc:q></dc:s>"
+                             "<dc:t plain=\"a\" other=\"b\"/>"
+                             "<dc:u><rdf:Description><bare><rdf:Bag><rdf:li>1</rdf:li></rdf:Bag></bare>"
+                             "<nested rdf:parseType=\"Resource\"><deeper>d</deeper></nested>"
+                             "</rdf:Description></dc:u></rdf:Description>")));
+    // The reader gives a field in no namespace an empty URI and prefix.
+    TXMPProperty* plain = Property(packet, xsDublinCore, "s")->FindSubProperty("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->NamespaceInfo().URI(), "");
+    EXPECT_EQ(plain->NamespaceInfo().Prefix(), "");
+    EXPECT_FALSE(plain->ParentNamespace());
+    std::string model = Describe(packet);
+    packet.ResetRawXMLCache();
+    std::string text = Saved(packet);
+    EXPECT_FALSE(DeclaresAnEmptyNamespace(text)) << text;
+    EXPECT_NE(text.find("\t\t\t\t<plain>v</plain>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\t\t\t<nested>\n"), std::string::npos) << text;
+    TXMPPacket again;
+    ASSERT_TRUE(Load(again, text)) << text;
+    EXPECT_EQ(Describe(again), model);
+    again.ResetRawXMLCache();
+    EXPECT_EQ(Saved(again), text);
+}
+
+TEST(XMPGenerate, APropertyInNoNamespaceIsLeftOutAtTheTopAndWrittenAsAField) {
+    TXMPPacket packet;
+    TXMPProperty* s = packet.FindOrAddSchema(xsDublinCore)->AddProperty("s");
+    s->SetKind(xpStructure);
+    TXMPProperty* field = s->AddSubProperty("plain");
+    field->NamespaceInfo().Assign("p", "");
+    field->WriteValue("v");
+    // RDF has no property outside a namespace, and the reader skips one.
+    TXMPSchema* none = packet.FindOrAddSchema("");
+    none->NamespaceInfo().SetPrefix("p");
+    none->AddProperty("top")->WriteValue("t");
+    std::string text = Saved(packet);
+    EXPECT_FALSE(DeclaresAnEmptyNamespace(text)) << text;
+    EXPECT_EQ(text.find("top"), std::string::npos) << text;
+    TXMPPacket again;
+    ASSERT_TRUE(Load(again, text)) << text;
+    EXPECT_EQ(again.FindSchema(""), nullptr);
+    TXMPProperty* read = Property(again, xsDublinCore, "s")->FindSubProperty("plain");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->NamespaceInfo().URI(), "");
+    EXPECT_EQ(read->ReadValue(""), "v");
+}
+
 TEST(XMPParse, ReadsPropertiesOfEveryKind) {
     TXMPPacket packet;
     ASSERT_TRUE(
@@ -182,14 +259,25 @@ TEST(XMPParse, SignatureAndZeroBytesAreTolerated) {
     EXPECT_EQ(Saved(packet), text + std::string(50, ' '));
 }
 
-TEST(XMPParse, TextWithoutAnXpacketInstructionIsKeptAsTheParserWritesIt) {
+TEST(XMPParse, TextWithoutAnXpacketInstructionIsKeptAsTheParserWritesItInsideOne) {
     TXMPPacket packet;
-    ASSERT_TRUE(Load(
-        packet, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RDF + "\"/></x:xmpmeta>"));
-    std::string text = Saved(packet);
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    ASSERT_TRUE(
+        Load(packet,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+             "xmlns:rdf=\"" +
+                 RDF + "\"/><!-- kept --></x:xmpmeta>"));
+    // No XML declaration: it may only stand first, where the xpacket start goes.
+    EXPECT_EQ(Saved(packet),
+              "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta "
+              "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" +
+                  RDF + "\"/><!-- kept --></x:xmpmeta>\n<?xpacket end=\"w\"?> ");
     EXPECT_EQ(packet.SchemaCount(), 0);
-    EXPECT_FALSE(text.empty());
+    // Text that only has blanks before its xpacket start is not wrapped twice.
+    TXMPPacket blanks;
+    ASSERT_TRUE(Load(blanks, "\n " + Wrapped("")));
+    std::string text = Saved(blanks);
+    EXPECT_EQ(text.rfind("<?xpacket begin=\"\" id=\"x\"?>", 0), 0u);
+    EXPECT_EQ(text.find("<?xpacket begin", 1), std::string::npos);
 }
 
 TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
@@ -203,6 +291,26 @@ TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
     std::string regenerated = Saved(packet);
     EXPECT_EQ(regenerated.find("dc:source"), std::string::npos);
     EXPECT_NE(regenerated.find("<dc:format>x</dc:format>"), std::string::npos);
+}
+
+TEST(XMPParse, AClearedPacketWritesNoneOfTheTextItHad) {
+    // Read text without any property leaves no schema behind, only the kept text.
+    std::string empty = Wrapped("<rdf:Description rdf:about=\"\"/>");
+    std::string other = Wrapped(
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>new</dc:format>"
+        "</rdf:Description>");
+    TXMPPacket cleared;
+    ASSERT_TRUE(Load(cleared, empty));
+    ASSERT_EQ(cleared.SchemaCount(), 0);
+    cleared.Clear();
+    EXPECT_EQ(Saved(cleared).find("rdf:about"), std::string::npos);
+
+    TXMPPacket replaced;
+    ASSERT_TRUE(Load(replaced, empty));
+    auto block = std::make_shared<TMetadataBlock>();
+    block->Data().WriteBuffer(other.data(), static_cast<int64_t>(other.size()));
+    replaced.SetDataToLazyLoad(block);
+    EXPECT_EQ(Saved(replaced), other);
 }
 
 TEST(XMPParse, InvalidPacketsKeepTheOldContent) {
