@@ -12,9 +12,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions: a machine shared with other work disturbs single runs.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                FRealTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                FRealTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
 
@@ -23,7 +24,7 @@ public:
         if (ours == FRealTimes.end() || theirs == FRealTimes.end() || ours->second <= 0) return;
         std::printf(
             "\nRead ratio: Lumivo reads the sample pictures' metadata %.2fx as fast as libexiv2 "
-            "(%.1f us against %.1f us per pass)\n",
+            "(medians of %.1f us against %.1f us per pass)\n",
             theirs->second / ours->second, ours->second, theirs->second);
     }
 

@@ -50,7 +50,7 @@ void ReadMetadataLumivo(benchmark::State& state) {
     }
     state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ReadMetadataLumivo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadMetadataLumivo)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void ReadMetadataExiv2(benchmark::State& state) {
     const auto& files = SamplePictures();
@@ -60,6 +60,6 @@ void ReadMetadataExiv2(benchmark::State& state) {
     }
     state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(ReadMetadataExiv2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadMetadataExiv2)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -67,8 +67,7 @@ TFoundJPEGSegment::TFoundJPEGSegment(uint8_t markerNum, uint16_t dataSize, TStre
     bool hasLength = !MarkerHasNoLength(markerNum);
     FOffset = source.Position() - (hasLength ? 4 : 2);
     if (hasLength && dataSize > 0) {
-        Data().SetSize(dataSize);
-        source.ReadBuffer(Data().Memory(), dataSize);
+        Data().ReadFrom(source, dataSize);
         Data().SetPosition(0);
     }
 }

@@ -26,6 +26,11 @@ int64_t TDataStream::Write(const void* buffer, int64_t count) {
     return TMemoryStream::Write(buffer, count);
 }
 
+void TDataStream::ReadFrom(TStream& source, int64_t count) {
+    CheckChangesAllowed();
+    TMemoryStream::ReadFrom(source, count);
+}
+
 void TDataStream::SetSize(int64_t newSize) {
     CheckChangesAllowed();
     TMemoryStream::SetSize(newSize);
@@ -58,7 +63,7 @@ TMetadataBlock::TMetadataBlock(TStream& source, int64_t bytesToRead) {
     if (bytesToRead <= 0) return;
     // Checked before allocating, so a hostile size cannot ask for gigabytes.
     if (source.Size() - source.Position() < bytesToRead) throw EReadError();
-    FData.CopyFrom(source, bytesToRead);
+    FData.ReadFrom(source, bytesToRead);
 }
 
 bool TMetadataBlock::IsExifBlock(bool checkID) {

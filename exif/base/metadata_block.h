@@ -39,6 +39,7 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     void SetSize(int64_t newSize) override;
     void SetCapacity(int64_t newCapacity) override;
+    void ReadFrom(TStream& source, int64_t count) override;
 
     bool DisableChanges = false;
 

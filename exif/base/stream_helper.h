@@ -19,6 +19,19 @@ uint32_t SwapUInt32Bytes(uint32_t value);
 uint16_t SwapWordBytes(uint16_t value);
 double SwapDoubleBytes(double value);
 
+// Numbers in memory already read, in the given byte order.
+inline uint16_t WordAt(const uint8_t* bytes, TEndianness endianness) {
+    return endianness == BigEndian ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1])
+                                   : static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
+}
+inline uint32_t UInt32At(const uint8_t* bytes, TEndianness endianness) {
+    return endianness == BigEndian
+               ? static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+                     static_cast<uint32_t>(bytes[2]) << 8 | bytes[3]
+               : static_cast<uint32_t>(bytes[3]) << 24 | static_cast<uint32_t>(bytes[2]) << 16 |
+                     static_cast<uint32_t>(bytes[1]) << 8 | bytes[0];
+}
+
 // The try readers never raise; when fewer bytes arrive they put the position back and answer false.
 bool TryReadBytes(TStream& stream, void* buffer, int32_t count);
 bool TryReadWord(TStream& stream, TEndianness endianness, uint16_t& value);

@@ -67,24 +67,24 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
             Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
     };
     if (FHandle < 0) fail(errno);
+    int lock = LockFor(mode);
+    if (lock != 0) {
+        int rc;
+        do {
+            rc = ::flock(FHandle, lock | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
+    // Looked at once the lock is held, so that the size is the one no other opener changes.
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
     // Regular files ignore the flag; anything else gets blocking transfers back.
     if (!S_ISREG(info.st_mode) && ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
         fail(errno);
-    if (int lock = LockFor(mode); lock != 0) {
-        int rc;
-        do {
-            rc = ::flock(FHandle, lock | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
-        // Taken after the lock: a writer that finished just before it may have changed the size.
-        if (S_ISREG(info.st_mode)) {
-            FSizeIsOurs = true;
-            if (!create && ::fstat(FHandle, &info) != 0) fail(errno);
-            FSize = create ? 0 : info.st_size;
-        }
+    if (lock != 0 && S_ISREG(info.st_mode)) {
+        FSizeIsOurs = true;
+        FSize = create ? 0 : info.st_size;
     }
     if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
 }
@@ -125,6 +125,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
             FPosition += n;
             continue;
         }
+        // Past a known end there is nothing to ask the system for.
+        if (FSize >= 0 && FPosition >= FSize) break;
         int64_t left = count - done;
         if (left >= ReadAheadSize) {
             // Large pieces go straight to the caller, without a staging copy.
@@ -133,9 +135,16 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
             FPosition += n;
             break;
         }
-        if (!FBuffer) FBuffer = std::make_unique_for_overwrite<uint8_t[]>(ReadAheadSize);
+        // Not beyond a known end: the call that would only answer "nothing more" is saved, and a
+        // small file gets a buffer of its own size.
+        int64_t want = FSize >= 0 ? std::min(ReadAheadSize, FSize - FPosition) : ReadAheadSize;
+        if (want > FBufferCapacity) {
+            FBufferLength = 0;
+            FBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(want));
+            FBufferCapacity = want;
+        }
         FBufferStart = FPosition;
-        FBufferLength = ReadAt(FPosition, FBuffer.get(), ReadAheadSize);
+        FBufferLength = ReadAt(FPosition, FBuffer.get(), want);
         if (FBufferLength == 0) break;
     }
     return done;

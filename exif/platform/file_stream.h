@@ -57,6 +57,7 @@ private:
     bool FSizeIsOurs = false;
     int64_t FSize = -1;
     std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferCapacity = 0;
     int64_t FBufferStart = 0;
     int64_t FBufferLength = 0;
 };

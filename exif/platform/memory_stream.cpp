@@ -53,6 +53,22 @@ void TMemoryStream::SetSize(int64_t newSize) {
     if (FPosition > newSize) FPosition = newSize;
 }
 
+void TMemoryStream::ReadFrom(TStream& source, int64_t count) {
+    if (count <= 0) return;
+    int64_t end;
+    if (__builtin_add_overflow(FPosition, count, &end)) throw EReadError();
+    int64_t oldSize = Size();
+    if (end > FCapacity) SetCapacity(std::max(end, oldSize + oldSize / 2));
+    if (source.Read(MutableMemory() + FPosition, count) != count) throw EReadError();
+    if (end > oldSize) {
+        SetPointer(MutableMemory(), end);
+        // A gap left by reading past the end reads as zeros, never as stale memory.
+        if (FPosition > oldSize)
+            std::memset(MutableMemory() + oldSize, 0, static_cast<size_t>(FPosition - oldSize));
+    }
+    FPosition = end;
+}
+
 void TMemoryStream::SetCapacity(int64_t newCapacity) {
     if (newCapacity < Size()) newCapacity = Size();
     if (newCapacity == FCapacity) return;

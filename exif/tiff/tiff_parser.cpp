@@ -28,24 +28,27 @@ void LoadTiffDirectory(TStream& stream, TEndianness endianness, int64_t base, in
         count = static_cast<uint16_t>(fits);
         errors.Include(leBadTagCount);
     }
+    // The entries are read in one piece; count is bounded by what the stream holds.
+    std::vector<uint8_t> entries(static_cast<size_t>(count) * 12);
+    stream.ReadBuffer(entries.data(), static_cast<int64_t>(entries.size()));
+    // Where the walk leaves the stream: after the last entry it looked at.
+    auto leaveAfter = [&](int entriesRead) {
+        stream.SetPosition(start + 2 + 12 * static_cast<int64_t>(entriesRead));
+    };
     tags.reserve(count);
     bool previousWellFormed = true;
     for (int i = 0; i < count; ++i) {
+        const uint8_t* entry = entries.data() + 12 * static_cast<size_t>(i);
         TTiffTagInfo info;
-        info.HeaderOffset = static_cast<uint32_t>(stream.Position() - base);
-        uint16_t type;
-        if (!TryReadWord(stream, endianness, info.ID) || !TryReadWord(stream, endianness, type) ||
-            !TryReadInt32(stream, endianness, info.ElementCount)) {
-            throw EReadError();
-        }
-        info.DataType = type;
+        info.HeaderOffset = static_cast<uint32_t>(start + 2 + 12 * i - base);
+        info.ID = WordAt(entry, endianness);
+        info.DataType = WordAt(entry + 2, endianness);
+        info.ElementCount = static_cast<int32_t>(UInt32At(entry + 4, endianness));
         int64_t dataSize = info.DataSize();
         if (dataSize <= 4) {
             info.DataOffset = info.HeaderOffset + 8;
-            stream.Seek(4, TSeekOrigin::soCurrent);
         } else {
-            uint32_t value;
-            if (!TryReadUInt32(stream, endianness, value)) throw EReadError();
+            uint32_t value = UInt32At(entry + 8, endianness);
             // Cannot overflow: value < 2^32 and the offsets are file positions.
             int64_t p = static_cast<int64_t>(value) + internalOffset;
             if (p < 8 || p + base < 0 || p + base > size - dataSize) {
@@ -60,11 +63,13 @@ void LoadTiffDirectory(TStream& stream, TEndianness endianness, int64_t base, in
                 errors.Include(leBadTagHeader);
                 if (i == 0 && errors.Contains(leBadTagCount)) {
                     tags.clear();
+                    leaveAfter(1);
                     return;
                 }
             } else {
                 errors.Include(leBadTagCount);
                 tags.resize(static_cast<size_t>(i));
+                leaveAfter(i + 1);
                 return;
             }
         }

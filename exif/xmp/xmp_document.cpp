@@ -104,7 +104,10 @@ TXMLDocument ParseXMPDocument(std::string_view text) {
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
         xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())), &xmlFreeParserCtxt);
     if (!parser) return nullptr;
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The layout between elements carries nothing and would cost a text node per line; an element
+    // whose whole content is blank keeps it, so blank values survive.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                        XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
     TParseGuard guard;
     guard.Builder = *parser->sax;
     if (guard.Builder.startElementNs == nullptr || guard.Builder.endElementNs == nullptr ||

@@ -46,14 +46,17 @@ const std::array<TKnownNamespace, 25>& Table() {
     return table;
 }
 
-// The known kinds sorted by URI, for bisection.
-const std::vector<TXMPNamespace>& SortedKinds() {
-    static const std::vector<TXMPNamespace> sorted = [] {
-        std::vector<TXMPNamespace> kinds;
-        for (int k = xsRDF; k <= xsXMPRights; ++k) kinds.push_back(static_cast<TXMPNamespace>(k));
-        std::sort(kinds.begin(), kinds.end(), [](TXMPNamespace a, TXMPNamespace b) {
-            return CompareTextNoCase(Table()[a].URI, Table()[b].URI) < 0;
-        });
+// The known URIs lower-cased and sorted, for bisection with plain byte comparisons: comparing
+// lower-cased bytes orders as CompareTextNoCase does.
+const std::vector<std::pair<std::string, TXMPNamespace>>& LoweredKinds() {
+    static const std::vector<std::pair<std::string, TXMPNamespace>> sorted = [] {
+        std::vector<std::pair<std::string, TXMPNamespace>> kinds;
+        for (int k = xsRDF; k <= xsXMPRights; ++k) {
+            std::string uri = Table()[static_cast<size_t>(k)].URI;
+            for (char& c : uri) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            kinds.emplace_back(std::move(uri), static_cast<TXMPNamespace>(k));
+        }
+        std::sort(kinds.begin(), kinds.end());
         return kinds;
     }();
     return sorted;
@@ -89,16 +92,20 @@ const std::string& KnownNamespacePrefix(TXMPKnownNamespace kind) {
 }
 
 bool FindKnownNamespace(std::string_view uri, TXMPNamespace& kind) {
-    const auto& sorted = SortedKinds();
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), uri, [](TXMPNamespace k, std::string_view u) {
-        return CompareTextNoCase(Table()[k].URI, u) < 0;
-    });
-    if (at != sorted.end() && CompareTextNoCase(Table()[*at].URI, uri) == 0) {
-        kind = *at;
-        return true;
-    }
     kind = xsUnknown;
-    return false;
+    // Every property of a packet asks, so the URI is lower-cased once, on the stack; no known URI
+    // is as long as the buffer.
+    char buffer[96];
+    if (uri.size() > sizeof buffer) return false;
+    for (size_t i = 0; i < uri.size(); ++i) buffer[i] = Lower(uri[i]);
+    std::string_view lowered(buffer, uri.size());
+    const auto& sorted = LoweredKinds();
+    auto at = std::lower_bound(
+        sorted.begin(), sorted.end(), lowered,
+        [](const auto& entry, std::string_view u) { return std::string_view(entry.first) < u; });
+    if (at == sorted.end() || at->first != lowered) return false;
+    kind = at->second;
+    return true;
 }
 
 TXMPNamespaceInfo::TXMPNamespaceInfo(TXMPKnownNamespace kind) : FKind(kind) {}
@@ -109,7 +116,7 @@ TXMPNamespaceInfo::TXMPNamespaceInfo(const std::string& preferredPrefix, const s
 TXMPNamespaceInfo::TXMPNamespaceInfo(const TXMPNamespaceInfo& source)
     : FCustomPrefix(source.FCustomPrefix), FCustomURI(source.FCustomURI), FKind(source.FKind) {}
 
-std::string TXMPNamespaceInfo::Prefix() const {
+const std::string& TXMPNamespaceInfo::Prefix() const {
     if (!FCustomPrefix.empty() || FKind == xsUnknown) return FCustomPrefix;
     return KnownNamespacePrefix(FKind);
 }
@@ -120,7 +127,7 @@ void TXMPNamespaceInfo::SetPrefix(const std::string& value) {
     NotifyChanged();
 }
 
-std::string TXMPNamespaceInfo::URI() const {
+const std::string& TXMPNamespaceInfo::URI() const {
     return FKind == xsUnknown ? FCustomURI : KnownNamespaceURI(FKind);
 }
 
@@ -147,11 +154,15 @@ void TXMPNamespaceInfo::CopyFrom(const TXMPNamespaceInfo& source) {
     FKind = source.FKind;
 }
 
-bool TXMPNamespaceInfo::UpdatePrefixAndURI(const std::string& prefix, const std::string& uri) {
+bool TXMPNamespaceInfo::UpdatePrefixAndURI(std::string_view prefix, std::string_view uri) {
     if (uri == URI() && prefix == Prefix()) return false;
-    FindKnownNamespace(uri, FKind);
+    // A known namespace answers its URI from the table; only an unknown one keeps its own.
+    if (FindKnownNamespace(uri, FKind)) {
+        FCustomURI.clear();
+    } else {
+        FCustomURI = uri;
+    }
     FCustomPrefix = prefix;
-    FCustomURI = uri;
     return true;
 }
 

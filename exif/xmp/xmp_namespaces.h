@@ -56,9 +56,10 @@ public:
     TXMPNamespaceInfo& operator=(const TXMPNamespaceInfo&) = delete;
 
     TXMPNamespace Kind() const { return FKind; }
-    std::string Prefix() const;
+    // Valid until the namespace changes.
+    const std::string& Prefix() const;
     void SetPrefix(const std::string& value);
-    std::string URI() const;
+    const std::string& URI() const;
 
     // Copies, then notifies.
     void Assign(const TXMPNamespaceInfo& source);
@@ -68,7 +69,7 @@ public:
     void CopyFrom(const TXMPNamespaceInfo& source);
     // False when prefix and URI are already these; otherwise takes them (and the kind the URI
     // names) without notifying.
-    bool UpdatePrefixAndURI(const std::string& prefix, const std::string& uri);
+    bool UpdatePrefixAndURI(std::string_view prefix, std::string_view uri);
 
     std::function<void()> OnChange;
 

@@ -12,6 +12,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -40,17 +41,28 @@ const std::string& RDFURI() {
     return KnownNamespaceURI(xsRDF);
 }
 
-std::string NamespaceURIOf(const xmlNode* node) {
-    return node->ns != nullptr ? Text(node->ns->href) : "";
+// Names and values are looked at in the tree itself, without copies: a packet has hundreds of
+// properties and each is asked several times.
+std::string_view NamespaceURIOf(const xmlNode* node) {
+    return node->ns != nullptr ? Chars(node->ns->href) : "";
 }
 
-std::string PrefixOf(const xmlNode* node) {
-    return node->ns != nullptr ? Text(node->ns->prefix) : "";
+std::string_view PrefixOf(const xmlNode* node) {
+    return node->ns != nullptr ? Chars(node->ns->prefix) : "";
 }
 
 std::string QualifiedName(const xmlNode* node) {
-    std::string prefix = PrefixOf(node);
-    return prefix.empty() ? Text(node->name) : prefix + ":" + Chars(node->name);
+    std::string_view prefix = PrefixOf(node);
+    return prefix.empty() ? Text(node->name) : std::string(prefix) + ":" + Chars(node->name);
+}
+
+// Whether the node's name as written is the qualified name ("prefix:local", or "local" alone).
+bool HasQualifiedName(const xmlNode* node, std::string_view qualified) {
+    std::string_view prefix = PrefixOf(node), local = Chars(node->name);
+    if (prefix.empty()) return qualified == local;
+    return qualified.size() == prefix.size() + 1 + local.size() &&
+           qualified.substr(0, prefix.size()) == prefix && qualified[prefix.size()] == ':' &&
+           qualified.substr(prefix.size() + 1) == local;
 }
 
 bool IsElement(const xmlNode* node) {
@@ -71,16 +83,20 @@ bool IsNamespaceDeclaration(const xmlAttr* attribute) {
 // The value of a node: an attribute's own value, a text node's text, nothing for an element.
 std::string NodeValue(xmlNode* node) {
     if (node == nullptr || IsElement(node)) return {};
+    // The usual shapes, a text node or an attribute holding one, are read in place.
+    if (IsText(node)) return Text(node->content);
+    if (node->type == XML_ATTRIBUTE_NODE && node->children != nullptr && node->children->next == nullptr &&
+        node->children->type == XML_TEXT_NODE) {
+        return Text(node->children->content);
+    }
     std::unique_ptr<xmlChar, decltype(xmlFree)> content(xmlNodeGetContent(node), xmlFree);
     return Text(content.get());
 }
 
 std::string AttributeByNamespace(xmlNode* element, const char* localName, const std::string& uri) {
-    std::unique_ptr<xmlChar, decltype(xmlFree)> value(
-        xmlGetNsProp(element, reinterpret_cast<const xmlChar*>(localName),
-                     reinterpret_cast<const xmlChar*>(uri.c_str())),
-        xmlFree);
-    return Text(value.get());
+    xmlAttr* attribute = xmlHasNsProp(element, reinterpret_cast<const xmlChar*>(localName),
+                                      reinterpret_cast<const xmlChar*>(uri.c_str()));
+    return attribute != nullptr ? NodeValue(reinterpret_cast<xmlNode*>(attribute)) : std::string();
 }
 
 std::string AttributeWithoutNamespace(xmlNode* element, const char* name) {
@@ -104,7 +120,7 @@ xmlNode* FindRDFRoot(xmlDoc* document) {
         if (local == "RDF") return node;
         if (local == "xmpmeta" || local == "xapmeta") {
             for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-                if (IsElement(child) && QualifiedName(child) == "rdf:RDF") return child;
+                if (IsElement(child) && HasQualifiedName(child, "rdf:RDF")) return child;
             }
             return nullptr;
         }
@@ -119,12 +135,47 @@ std::string WrappedText(xmlDoc* document) {
     return std::string(XMPPacketBeginLine) + text + std::string(XMPPacketEndLine);
 }
 
+bool IsXMLBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Packets end in padding, often kilobytes of blanks, and the closing xpacket instruction. Both are
+// markup after the root element that carries nothing, and libxml2 would walk every blank. When the
+// text ends in one plainly well-formed instruction (printable ASCII, one "?>" at its end, blanks
+// only behind it) after blanks, the text before the blanks is exactly as valid as the whole, and
+// parses to the same tree; otherwise the whole text is parsed.
+std::string_view WithoutTrailingPadding(std::string_view text) {
+    constexpr std::string_view Start = "<?xpacket";
+    size_t end = text.size();
+    while (end > 0 && IsXMLBlank(text[end - 1])) --end;
+    size_t at = text.rfind(Start, end);
+    if (at == std::string_view::npos || end < at + Start.size() + 2) return text;
+    std::string_view instruction = text.substr(at, end - at);
+    if (instruction.substr(instruction.size() - 2) != "?>" ||
+        instruction.find("?>") != instruction.size() - 2)
+        return text;
+    char afterTarget = instruction[Start.size()];
+    if (!IsXMLBlank(afterTarget) && instruction.size() != Start.size() + 2) return text;
+    for (char c : instruction) {
+        if (!IsXMLBlank(c) && (c < 0x20 || c > 0x7E)) return text;
+    }
+    size_t blanks = at;
+    while (blanks > 0 && IsXMLBlank(text[blanks - 1])) --blanks;
+    return text.substr(0, blanks);
+}
+
 struct TNoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const { return CompareTextNoCase(a, b) < 0; }
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return CompareTextNoCase(a, b) < 0; }
 };
 
 // The schemas of one parse, by URI; a map, as a packet may hold very many.
-using TSchemaMap = std::map<std::string, std::unique_ptr<TXMPSchema>, TNoCaseLess>;
+struct TSchemaMap {
+    std::map<std::string, std::unique_ptr<TXMPSchema>, TNoCaseLess> ByURI;
+    // Properties of one schema mostly come one after another: the last one found is asked first.
+    std::string_view LastURI;
+    TXMPSchema* Last = nullptr;
+};
 
 }  // namespace
 
@@ -133,7 +184,7 @@ class TXMPReader {
 public:
     static void Load(TXMPPacket& packet, xmlNode* root);
     static void LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNode* description);
-    static TXMPSchema& SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, const std::string& uri);
+    static TXMPSchema& SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, std::string_view uri);
     static TXMPProperty* LoadProperty(TXMPSchema& schema, xmlNode* node);
     static std::unique_ptr<TXMPProperty> BuildProperty(TXMPSchema& schema, TXMPProperty* parent,
                                                        xmlNode* node);
@@ -147,14 +198,20 @@ void TXMPReader::Load(TXMPPacket& packet, xmlNode* root) {
             LoadDescription(packet, schemas, child);
         }
     }
-    packet.FSchemas.reserve(schemas.size());
-    for (auto& [uri, schema] : schemas) packet.FSchemas.emplace_back(uri, std::move(schema));
+    packet.FSchemas.reserve(schemas.ByURI.size());
+    for (auto& [uri, schema] : schemas.ByURI) packet.FSchemas.emplace_back(uri, std::move(schema));
 }
 
-TXMPSchema& TXMPReader::SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, const std::string& uri) {
-    auto [at, added] = schemas.try_emplace(uri);
-    if (added) at->second = std::make_unique<TXMPSchema>(&packet, uri);
-    return *at->second;
+TXMPSchema& TXMPReader::SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, std::string_view uri) {
+    if (schemas.Last != nullptr && uri == schemas.LastURI) return *schemas.Last;
+    auto at = schemas.ByURI.find(uri);
+    if (at == schemas.ByURI.end()) {
+        std::string key(uri);
+        at = schemas.ByURI.emplace(key, std::make_unique<TXMPSchema>(&packet, key)).first;
+    }
+    schemas.LastURI = uri;  // a view into the tree, which outlives the load
+    schemas.Last = at->second.get();
+    return *schemas.Last;
 }
 
 void TXMPReader::LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNode* description) {
@@ -166,7 +223,7 @@ void TXMPReader::LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNod
     }
     for (xmlAttr* attribute = description->properties; attribute != nullptr; attribute = attribute->next) {
         xmlNode* node = reinterpret_cast<xmlNode*>(attribute);
-        std::string uri = NamespaceURIOf(node);
+        std::string_view uri = NamespaceURIOf(node);
         if (IsNamespaceDeclaration(attribute) || uri.empty() || uri == RDFURI()) continue;
         LoadProperty(SchemaFor(packet, schemas, uri), node);
     }
@@ -182,7 +239,7 @@ TXMPProperty* TXMPReader::LoadProperty(TXMPSchema& schema, xmlNode* node) {
         TXMPSchema& S;
         ~TReset() { S.FLoadingProperty = false; }
     } reset{schema};
-    if (schema.FProperties.empty()) schema.FNamespaceInfo.SetPrefix(PrefixOf(node));
+    if (schema.FProperties.empty()) schema.FNamespaceInfo.SetPrefix(std::string(PrefixOf(node)));
     schema.FProperties.push_back(BuildProperty(schema, nullptr, node));
     return schema.FProperties.back().get();
 }
@@ -202,11 +259,10 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
         for (xmlNode* child = node->children; child != nullptr; child = child->next) {
             if (IsElement(child)) {
                 content = child;
-                std::string name = QualifiedName(child);
-                if (name == "rdf:Alt") p.FKind = xpAltArray;
-                if (name == "rdf:Bag") p.FKind = xpBagArray;
-                if (name == "rdf:Seq") p.FKind = xpSeqArray;
-                if (name == "rdf:Description") p.FKind = xpStructure;
+                if (HasQualifiedName(child, "rdf:Alt")) p.FKind = xpAltArray;
+                if (HasQualifiedName(child, "rdf:Bag")) p.FKind = xpBagArray;
+                if (HasQualifiedName(child, "rdf:Seq")) p.FKind = xpSeqArray;
+                if (HasQualifiedName(child, "rdf:Description")) p.FKind = xpStructure;
                 break;
             }
             if (IsText(child)) lastText = child;
@@ -243,7 +299,7 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
         for (xmlNode* child = content->children; child != nullptr; child = child->next) {
             if (!IsElement(child)) continue;
             if (p.FKind != xpStructure) {
-                if (QualifiedName(child) != "rdf:li") continue;
+                if (!HasQualifiedName(child, "rdf:li")) continue;
                 if (p.FKind == xpAltArray &&
                     xmlHasNsProp(child, reinterpret_cast<const xmlChar*>("lang"),
                                  reinterpret_cast<const xmlChar*>("http://www.w3.org/XML/1998/namespace")) ==
@@ -266,17 +322,19 @@ bool TXMPPacket::TryLoadFromStream(TStream& stream) {
         stream.SetPosition(stream.Size());
         return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(size));
+    // Read once into the string that is kept as the packet's text when it parses.
+    std::string buffer(static_cast<size_t>(size), ' ');
     if (!buffer.empty()) stream.ReadBuffer(buffer.data(), static_cast<int64_t>(buffer.size()));
-    std::replace(buffer.begin(), buffer.end(), '\0', ' ');
-    std::string_view text(buffer.data(), buffer.size());
-    TXMLDocument document = ParseXMPDocument(text);
+    if (std::memchr(buffer.data(), 0, buffer.size()) != nullptr)
+        std::replace(buffer.begin(), buffer.end(), '\0', ' ');
+    std::string_view text(buffer);
+    TXMLDocument document = ParseXMPDocument(WithoutTrailingPadding(text));
     if (!document) return false;
     xmlNode* root = FindRDFRoot(document.get());
     if (root == nullptr) return false;
 
     // Text without the xpacket start would not be found again in a picture it is written into.
-    std::string kept = text.rfind(XMPPacketStart, 0) == 0 ? std::string(text) : WrappedText(document.get());
+    std::string kept = text.rfind(XMPPacketStart, 0) == 0 ? std::move(buffer) : WrappedText(document.get());
     ClearContent();
     FRawXMLCache = std::move(kept);
     TXMPReader::Load(*this, root);

@@ -91,6 +91,9 @@ TEST(DataStream, RefusesChangesWhileDisabled) {
     EXPECT_THROW(stream.SetSize(1), EStreamError);
     EXPECT_THROW(stream.SetCapacity(100), EStreamError);
     EXPECT_THROW(stream.Clear(), EStreamError);
+    auto source = test::StreamOf({1});
+    stream.SetPosition(0);
+    EXPECT_THROW(stream.ReadFrom(*source, 1), EStreamError);  // even where no growth is needed
     try {
         stream.SetSize(0);
     } catch (const EStreamError& e) {

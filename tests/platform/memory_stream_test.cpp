@@ -70,6 +70,40 @@ TEST(MemoryStream, WholeBufferTransfersRaiseOnShortReads) {
     EXPECT_NO_THROW(stream->ReadBuffer(buffer, 3));
 }
 
+TEST(MemoryStream, ReadFromTakesExactlyWhatTheSourceHolds) {
+    struct TCase {
+        const char* name;
+        Bytes before;
+        int64_t position;
+        int64_t count;
+        Bytes after;  // empty when the read must fail
+    };
+    const TCase cases[] = {
+        {"IntoAnEmptyStream", {}, 0, 3, {1, 2, 3}},
+        {"Appending", {9, 9}, 2, 2, {9, 9, 1, 2}},
+        {"OverwritingInside", {9, 9, 9, 9}, 1, 2, {9, 1, 2, 9}},
+        {"PastTheEndLeavesZeros", {9}, 3, 1, {9, 0, 0, 1}},
+        {"NothingAsked", {9}, 0, 0, {9}},
+        {"ShortSource", {9}, 1, 6, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream;
+        stream.WriteBuffer(c.before.data(), static_cast<int64_t>(c.before.size()));
+        stream.SetPosition(c.position);
+        auto source = StreamOf({1, 2, 3, 4, 5});
+        if (c.after.empty()) {
+            EXPECT_THROW(stream.ReadFrom(*source, c.count), EReadError);
+            EXPECT_EQ(ContentOf(stream), c.before);
+            EXPECT_EQ(stream.Position(), c.position);
+        } else {
+            stream.ReadFrom(*source, c.count);
+            EXPECT_EQ(ContentOf(stream), c.after);
+            EXPECT_EQ(stream.Position(), c.position + c.count);
+        }
+    }
+}
+
 TEST(StreamCopy, CountZeroCopiesTheWholeSourceFromItsStart) {
     auto source = StreamOf({1, 2, 3, 4});
     source->SetPosition(3);

@@ -293,6 +293,60 @@ TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
     EXPECT_NE(regenerated.find("<dc:format>x</dc:format>"), std::string::npos);
 }
 
+TEST(XMPParse, BlankValuesStayWhileTheLayoutBetweenElementsGoes) {
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                                     "  <dc:format> </dc:format>\n"
+                                     "  <dc:source>\n\t text \n</dc:source>\n"
+                                     "  <dc:subject>\n    <rdf:Bag>\n      <rdf:li>a</rdf:li>\n"
+                                     "      <rdf:li>  </rdf:li>\n    </rdf:Bag>\n  </dc:subject>\n"
+                                     "</rdf:Description>")));
+    EXPECT_EQ(Property(packet, xsDublinCore, "format")->ReadValue("missing"), " ");
+    EXPECT_EQ(Property(packet, xsDublinCore, "source")->ReadValue(""), "\n\t text \n");
+    TXMPProperty* subject = Property(packet, xsDublinCore, "subject");
+    ASSERT_EQ(subject->SubPropertyCount(), 2);
+    EXPECT_EQ(subject->GetSubProperty(0)->ReadValue(""), "a");
+    EXPECT_EQ(subject->GetSubProperty(1)->ReadValue("missing"), "  ");
+}
+
+// Padding and the closing instruction are skipped when parsing; a text is valid or not exactly as
+// it would be if they were read.
+TEST(XMPParse, PaddingAndTheEndInstructionDecideNothing) {
+    const std::string body =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RDF +
+        "\"><rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"f\"/></rdf:RDF>"
+        "</x:xmpmeta>";
+    const std::string begin = "<?xpacket begin=\"\" id=\"x\"?>";
+    const std::string padding(4000, ' ');
+    struct TCase {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
+    const TCase cases[] = {
+        {"PaddedWithEnd", begin + body + padding + "\n<?xpacket end=\"w\"?>", true},
+        {"BlanksBehindTheEnd", begin + body + padding + "<?xpacket end=\"w\"?>  \n\t", true},
+        {"EndWithoutPadding", begin + body + "<?xpacket end=\"r\"?>", true},
+        {"BareTarget", begin + body + padding + "<?xpacket?>", true},
+        {"UnclosedEnd", begin + body + padding + "<?xpacket end=\"w\"", false},
+        {"TextAfterTheEnd", begin + body + padding + "<?xpacket end=\"w\"?>x", false},
+        {"TwoClosings", begin + body + padding + "<?xpacket end=\"w\"?>?>", false},
+        {"TargetRunsOn", begin + body + padding + "<?xpacketend?>", true},
+        {"RootLeftOpen", begin + body.substr(0, body.size() - 12) + padding + "<?xpacket end=\"w\"?>", false},
+        {"InsideAComment", begin + body + "<!--" + padding + "<?xpacket end=\"w\"?>", false},
+        {"ControlCharacterInTheEnd", begin + body + padding + "<?xpacket end=\"\x01\"?>", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXMPPacket packet;
+        EXPECT_EQ(Load(packet, c.text), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(Property(packet, xsDublinCore, "format")->ReadValue(""), "f");
+            EXPECT_EQ(Saved(packet), c.text + (c.text.back() == ' ' ? "" : " "));  // kept whole
+        }
+    }
+}
+
 TEST(XMPParse, AClearedPacketWritesNoneOfTheTextItHad) {
     // Read text without any property leaves no schema behind, only the kept text.
     std::string empty = Wrapped("<rdf:Description rdf:about=\"\"/>");
