@@ -205,8 +205,10 @@ void TExifSection::LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFi
         if (tiffFile && FKind == esGeneral && !IsMainDirectoryExifTag(info.ID, info.DataType)) continue;
         FTagList.push_back(std::make_shared<TExifTag>(this, info, *parser));
     }
-    std::stable_sort(FTagList.begin(), FTagList.end(),
-                     [](const auto& a, const auto& b) { return a->FID < b->FID; });
+    auto byID = [](const auto& a, const auto& b) { return a->FID < b->FID; };
+    // Directories are stored in ID order almost always; only the others need the sort.
+    if (!std::is_sorted(FTagList.begin(), FTagList.end(), byID))
+        std::stable_sort(FTagList.begin(), FTagList.end(), byID);
     FModified = false;
 }
 

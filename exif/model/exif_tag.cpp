@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/iptc_header.h"
@@ -23,14 +24,14 @@ bool IsIntegerType(uint16_t type) {
 }
 
 template <class T>
-T ElementAt(const std::vector<uint8_t>& data, size_t index) {
+T ElementAt(std::span<const uint8_t> data, size_t index) {
     T value;
     std::memcpy(&value, data.data() + index * sizeof(T), sizeof(T));
     return value;
 }
 
 // An unsigned integer element of 1, 2 or 4 bytes, zero-extended.
-uint32_t UnsignedElement(const std::vector<uint8_t>& data, size_t elementSize, size_t index) {
+uint32_t UnsignedElement(std::span<const uint8_t> data, size_t elementSize, size_t index) {
     switch (elementSize) {
         case 1:
             return data[index];
@@ -206,8 +207,8 @@ TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser&
     if (FWellFormed) {
         FDataType = static_cast<TTiffDataType>(info.DataType);
         FElementCount = info.ElementCount;
-        FData.assign(static_cast<size_t>(info.DataSize()), 0);
-        if (info.ElementCount > 0) parser.ReadTagData(info, FData.data());
+        FData.resize(static_cast<size_t>(info.DataSize()));
+        if (!FData.empty()) parser.ReadTagData(info, FData.data());
     }
     FOriginalDataOffset = info.DataOffset;
     FOriginalDataSize = DataSize();
@@ -451,7 +452,7 @@ void TExifTag::WriteExternalData(TStream& stream, TEndianness endianness) const 
         stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
         return;
     }
-    std::vector<uint8_t> ordered = FData;
+    std::vector<uint8_t> ordered(FData.begin(), FData.end());
     ConvertTiffElements(ordered.data(), static_cast<int64_t>(ordered.size()), FDataType, true);
     stream.WriteBuffer(ordered.data(), static_cast<int64_t>(ordered.size()));
 }

@@ -10,6 +10,7 @@
 
 #include "exif/base/metadata_block.h"
 #include "exif/base/stream_helper.h"
+#include "exif/platform/default_init_allocator.h"
 #include "exif/platform/interface.h"
 #include "exif/tiff/tiff_fractions.h"
 #include "exif/tiff/tiff_parser.h"
@@ -98,7 +99,8 @@ private:
     std::string ElementToText(int index) const;
 
     std::string FAsStringCache;
-    std::vector<uint8_t> FData;
+    // Filled right after it grows when a tag is read, so it is not zeroed first.
+    std::vector<uint8_t, TDefaultInitAllocator<uint8_t>> FData;
     TUserMemoryStream FDataStream{nullptr, 0};
     TTiffDataType FDataType;
     int32_t FElementCount = 0;

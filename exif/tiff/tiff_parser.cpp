@@ -106,17 +106,22 @@ bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSu
     return ok;
 }
 
-TTiffParser::TTiffParser(TStream& stream) : FStream(&stream) {
+TTiffParser::TTiffParser(TStream& stream)
+    : FStream(&stream), FMemoryStream(dynamic_cast<TCustomMemoryStream*>(&stream)) {
     ReadHeader();
 }
 
-TTiffParser::TTiffParser(std::unique_ptr<TStream> stream) : FStream(stream.get()) {
+TTiffParser::TTiffParser(std::unique_ptr<TStream> stream)
+    : FStream(stream.get()), FMemoryStream(dynamic_cast<TCustomMemoryStream*>(stream.get())) {
     ReadHeader();
     FOwnedStream = std::move(stream);
 }
 
 TTiffParser::TTiffParser(TStream& stream, int64_t basePosition, TEndianness endianness)
-    : FBasePosition(basePosition), FEndianness(endianness), FStream(&stream) {
+    : FBasePosition(basePosition),
+      FEndianness(endianness),
+      FStream(&stream),
+      FMemoryStream(dynamic_cast<TCustomMemoryStream*>(&stream)) {
     ComputeMaxOffset();
 }
 
@@ -140,8 +145,16 @@ TTiffParserEnumerator TTiffParser::GetEnumerator() {
 void TTiffParser::ReadTagData(const TTiffTagInfo& info, void* buffer) {
     int32_t size = info.DataSize();
     if (size == 0) return;
-    FStream->SetPosition(FBasePosition + info.DataOffset);
-    FStream->ReadBuffer(buffer, size);
+    int64_t at = FBasePosition + info.DataOffset;
+    // An Exif block in memory is copied from directly: a load reads every tag this way.
+    if (TCustomMemoryStream* memory = FMemoryStream;
+        memory != nullptr && at >= 0 && size > 0 && at <= memory->Size() - size) {
+        std::memcpy(buffer, memory->Memory() + at, static_cast<size_t>(size));
+        memory->SetPosition(at + size);
+    } else {
+        FStream->SetPosition(at);
+        FStream->ReadBuffer(buffer, size);
+    }
     ConvertTiffElements(static_cast<uint8_t*>(buffer), size, info.DataType, FEndianness == BigEndian);
 }
 

@@ -136,6 +136,8 @@ private:
     TEndianness FEndianness = SmallEndian;
     int32_t FFirstDirOffset = 0;
     TStream* FStream;
+    // The same stream when it is one in memory, whose bytes are copied from directly.
+    TCustomMemoryStream* FMemoryStream;
     std::unique_ptr<TStream> FOwnedStream;
 };
 
