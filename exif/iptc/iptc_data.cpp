@@ -149,16 +149,6 @@ void TIPTCTag::Delete() {
 
 // Records.
 
-bool TIPTCSection::TEnumerator::MoveNext() {
-    if (FIndex < FTags->size() && (*FTags)[FIndex] == FCurrent) ++FIndex;
-    if (FIndex >= FTags->size()) {
-        FCurrent.reset();
-        return false;
-    }
-    FCurrent = (*FTags)[FIndex];
-    return true;
-}
-
 TIPTCSection::~TIPTCSection() {
     for (auto& tag : FTags) tag->FSection = nullptr;
 }

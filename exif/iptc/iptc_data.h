@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exif/base/metadata_block.h"
+#include "exif/platform/enumerator.h"
 #include "exif/platform/stream_persist.h"
 
 namespace lumivo {
@@ -66,20 +67,8 @@ private:
 
 class TIPTCSection {
 public:
-    // Walks the datasets in stored order; the current one may be deleted without skipping the
-    // next. It holds the current dataset, so a deleted one stays valid until the walk moves on.
-    // The section must outlive the walk.
-    class TEnumerator {
-    public:
-        explicit TEnumerator(const std::vector<std::shared_ptr<TIPTCTag>>& tags) : FTags(&tags) {}
-        bool MoveNext();
-        TIPTCTag* Current() const { return FCurrent.get(); }
-
-    private:
-        std::shared_ptr<TIPTCTag> FCurrent;
-        size_t FIndex = 0;
-        const std::vector<std::shared_ptr<TIPTCTag>>* FTags;
-    };
+    // Walks the datasets in stored order; the current one may be deleted without skipping the next.
+    using TEnumerator = TSharedListEnumerator<TIPTCTag>;
 
     TIPTCSection(TIPTCData* owner, TIPTCSectionID id) : FID(id), FOwner(owner) {}
     TIPTCSection(const TIPTCSection&) = delete;

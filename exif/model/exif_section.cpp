@@ -52,16 +52,6 @@ bool IsLongSizedInteger(uint16_t t) {
 
 }  // namespace
 
-bool TExifSection::TEnumerator::MoveNext() {
-    if (FIndex < FTags->size() && (*FTags)[FIndex] == FCurrent) ++FIndex;
-    if (FIndex >= FTags->size()) {
-        FCurrent.reset();
-        return false;
-    }
-    FCurrent = (*FTags)[FIndex];
-    return true;
-}
-
 TExifSection::TExifSection(TCustomExifData* owner, TExifSectionKindEx kind) : FKind(kind), FOwner(owner) {}
 
 TExifSection::~TExifSection() {

@@ -18,21 +18,8 @@ namespace lumivo {
 
 class TExifSection : public TNoRefCountInterfacedObject, public virtual ITiffDirectory {
 public:
-    // Walks the tags in ID order; the current tag may be deleted without skipping the next. It
-    // holds the current tag, so a deleted one stays valid until the walk moves on. The section
-    // must outlive the walk.
-    class TEnumerator {
-    public:
-        explicit TEnumerator(const std::vector<std::shared_ptr<TExifTag>>& tags) : FTags(&tags) {}
-        bool MoveNext();
-        TExifTag* Current() const { return FCurrent.get(); }
-        const std::shared_ptr<TExifTag>& CurrentHandle() const { return FCurrent; }
-
-    private:
-        std::shared_ptr<TExifTag> FCurrent;
-        size_t FIndex = 0;
-        const std::vector<std::shared_ptr<TExifTag>>* FTags;
-    };
+    // Walks the tags in ID order; the current tag may be deleted without skipping the next.
+    using TEnumerator = TSharedListEnumerator<TExifTag>;
 
     TExifSection(TCustomExifData* owner, TExifSectionKindEx kind);
     ~TExifSection() override;
