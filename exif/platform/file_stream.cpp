@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "exif/platform/checked_math.h"
 #include "exif/platform/exceptions.h"
 #include "exif/platform/format.h"
 
@@ -173,8 +174,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
                    : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : Size();
     int64_t result;
-    if (__builtin_add_overflow(base, offset, &result) || result < 0)
-        throw EStreamError("Ungültige Stream-Position");
+    if (!CheckedAdd(base, offset, result) || result < 0) throw EStreamError("Ungültige Stream-Position");
     FPosition = result;
     return result;
 }

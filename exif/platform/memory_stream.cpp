@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "exif/platform/checked_math.h"
 #include "exif/platform/exceptions.h"
 
 namespace lumivo {
@@ -21,8 +22,7 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
                    : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : FSize;
     int64_t target;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0)
-        throw EStreamError("Ungültige Stream-Position");
+    if (!CheckedAdd(base, offset, target) || target < 0) throw EStreamError("Ungültige Stream-Position");
     FPosition = target;
     return FPosition;
 }
@@ -30,7 +30,7 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     int64_t end;
-    if (__builtin_add_overflow(FPosition, count, &end)) return 0;
+    if (!CheckedAdd(FPosition, count, end)) return 0;
     if (end > Size()) {
         int64_t oldSize = Size();
         if (end > FCapacity) SetCapacity(std::max(end, FCapacity + FCapacity / 2));
@@ -56,7 +56,7 @@ void TMemoryStream::SetSize(int64_t newSize) {
 void TMemoryStream::ReadFrom(TStream& source, int64_t count) {
     if (count <= 0) return;
     int64_t end;
-    if (__builtin_add_overflow(FPosition, count, &end)) throw EReadError();
+    if (!CheckedAdd(FPosition, count, end)) throw EReadError();
     int64_t oldSize = Size();
     if (end > FCapacity) SetCapacity(std::max(end, oldSize + oldSize / 2));
     if (source.Read(MutableMemory() + FPosition, count) != count) throw EReadError();

@@ -5,6 +5,7 @@
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/platform/checked_math.h"
 #include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
@@ -16,7 +17,7 @@ void LoadTiffDirectory(TStream& stream, TEndianness endianness, int64_t base, in
                        int64_t internalOffset, TTiffTagInfoDynArray& tags, TMetadataLoadErrors& errors) {
     int64_t size = stream.Seek(0, TSeekOrigin::soEnd);
     int64_t start;
-    if (__builtin_add_overflow(base, offset, &start) || start < 0 || start > size - 2) {
+    if (!CheckedAdd(base, offset, start) || start < 0 || start > size - 2) {
         errors = TMetadataLoadErrors{leBadOffset};
         return;
     }
