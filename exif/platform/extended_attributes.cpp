@@ -88,22 +88,15 @@ bool CopyExtendedAttributes(const TFileStream& source, TFileStream& target) {
         bool inSource = std::ranges::any_of(wanted, [&](const auto& a) { return a.Name == name; });
         // A label the policy gave the new file stays unless the source's own replaces it below.
         if (inSource || IsSecurityName(name)) continue;
-        if (::fremovexattr(target.Handle(), name.c_str()) == 0) continue;
-        int error = errno;
-        if (error != ENODATA) Raise(target, Format("extended attribute %s cannot be removed", {name}), error);
+        if (::fremovexattr(target.Handle(), name.c_str()) != 0 && errno != ENODATA) return false;
     }
+    // A target that refuses one (a label the policy keeps to itself, an attribute its file system
+    // has no room for) cannot be made a copy; whether to go without it is the caller's decision.
     for (const TExtendedAttribute& attribute : wanted) {
         if (::fsetxattr(target.Handle(), attribute.Name.c_str(), attribute.Value.data(),
-                        attribute.Value.size(), 0) == 0) {
-            continue;
-        }
-        int error = errno;
-        // Labels and capabilities are the security policy's to give, not the caller's; whether going
-        // without one is acceptable is the caller's decision.
-        if (IsSecurityName(attribute.Name) && (error == EPERM || error == EACCES || error == ENOTSUP)) {
+                        attribute.Value.size(), 0) != 0) {
             return false;
         }
-        Raise(target, Format("extended attribute %s cannot be set", {attribute.Name}), error);
     }
     return true;
 }

@@ -20,10 +20,10 @@ struct TExtendedAttribute {
 // Raises EInOutError when they cannot be read.
 std::vector<TExtendedAttribute> ReadExtendedAttributes(const TFileStream& file);
 
-// Gives the target exactly the source's attributes: sets every one and removes those the source
-// lacks (such as an ACL inherited from the target's folder). Answers false, with the target only
-// partly done, when the system's security policy refuses an attribute of the security namespace;
-// raises EInOutError naming the target and the attribute for any other failure.
+// Gives the target the source's attributes: sets every one and removes those the source lacks
+// (such as an ACL inherited from the target's folder), except security labels the system's policy
+// gave the target itself. Answers false, with the target only partly done, when the target refuses
+// to take or to drop one; raises EInOutError naming the file when the source's cannot be read.
 bool CopyExtendedAttributes(const TFileStream& source, TFileStream& target);
 
 }  // namespace lumivo

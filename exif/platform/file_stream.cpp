@@ -27,7 +27,9 @@ int LockFor(uint16_t mode) {
         case fmShareExclusive:
             return LOCK_EX;
         case fmShareDenyWrite:
-            return LOCK_SH;
+            // Another opener denying writes may not open while this one writes, and this one
+            // denies the others writing: readers share, a writer stands alone.
+            return (mode & 0x0003) == fmOpenRead ? LOCK_SH : LOCK_EX;
         default:
             return 0;
     }
@@ -80,9 +82,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
-    // Regular files ignore the flag; anything else gets blocking transfers back.
-    if (!S_ISREG(info.st_mode) && ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
-        fail(errno);
+    // Blocking transfers from here on; the other flags are the ones the file was opened with.
+    if (::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(errno);
+    FPositioned = S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
     if (lock != 0 && S_ISREG(info.st_mode)) {
         FSizeIsOurs = true;
         FSize = create ? 0 : info.st_size;
@@ -90,12 +92,31 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
 }
 
-TFileStream::TFileStream(int handle, std::string fileName)
-    : FHandle(handle), FFileName(std::move(fileName)) {}
+TFileStream::TFileStream(int handle, std::string fileName) : FHandle(handle), FFileName(std::move(fileName)) {
+    struct stat info {};
+    FPositioned = ::fstat(FHandle, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
 
 TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
+
+namespace {
+
+// Transfers on a descriptor without positions, as the data comes.
+template <class Bytes, class Transfer>
+int64_t TransferAsItComes(Bytes* bytes, int64_t count, Transfer transfer) {
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = transfer(bytes + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+}  // namespace
 
 int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
     int64_t done = 0;
@@ -103,8 +124,6 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
     while (done < count) {
         ssize_t n = ::pread(FHandle, bytes + done, static_cast<size_t>(count - done),
                             static_cast<off_t>(offset + done));
-        // A pipe has no positions: it is read as it comes.
-        if (n < 0 && errno == ESPIPE) n = ::read(FHandle, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
@@ -114,6 +133,10 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     if (count <= 0) return 0;
+    if (!FPositioned) {
+        return TransferAsItComes(static_cast<char*>(buffer), count,
+                                 [this](char* at, size_t n) { return ::read(FHandle, at, n); });
+    }
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
@@ -153,13 +176,16 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
+    if (!FPositioned) {
+        return TransferAsItComes(static_cast<const char*>(buffer), count,
+                                 [this](const char* at, size_t n) { return ::write(FHandle, at, n); });
+    }
     DropReadAhead();
     int64_t done = 0;
     auto* bytes = static_cast<const char*>(buffer);
     while (done < count) {
         ssize_t n =
             ::pwrite(FHandle, bytes + done, static_cast<size_t>(count - done), static_cast<off_t>(FPosition));
-        if (n < 0 && errno == ESPIPE) n = ::write(FHandle, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
@@ -170,6 +196,15 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (!FPositioned) {
+        // A pipe or a terminal: the system decides, and refuses.
+        int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
+        off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
+        if (result < 0) throw EStreamError("Ungültige Stream-Position");
+        return result;
+    }
     int64_t base = origin == TSeekOrigin::soBeginning ? 0
                    : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : Size();

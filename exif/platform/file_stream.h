@@ -1,9 +1,13 @@
 // A stream over a POSIX file descriptor. The share flags keep other openers out with advisory
 // locks (flock), so two openers in one process exclude each other as two processes do.
 //
-// Reads go through a read-ahead buffer and positioned reads: a metadata load asks for many small
-// pieces of a file's head, and each would otherwise cost a read and a seek call. Writes go to the
-// file at once (nothing is held back that a failure could lose unreported) and drop the buffer.
+// Files and block devices are read through a read-ahead buffer with positioned reads: a metadata
+// load asks for many small pieces of a file's head, and each would otherwise cost a read and a
+// seek call. Writes go to the file at once (nothing is held back that a failure could lose
+// unreported) and drop the buffer. While a lock keeps other openers from writing, the size is
+// read once. Bytes that an opener which takes no lock (fmShareDenyNone) writes meanwhile may be
+// missed by what is already read ahead, as with any buffered reader. Pipes and terminals are
+// read and written as they come, and refuse seeking.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +56,9 @@ private:
 
     int FHandle = -1;
     std::string FFileName;
+    bool FPositioned = false;
     int64_t FPosition = 0;
-    // While nobody else may write (a share lock denies it) the size is read once and then kept.
+    // While nobody else may write (the lock denies it) the size is read once and then kept.
     bool FSizeIsOurs = false;
     int64_t FSize = -1;
     std::unique_ptr<uint8_t[]> FBuffer;

@@ -28,8 +28,8 @@ std::shared_ptr<I> InterfaceCast(const std::shared_ptr<T>& obj) {
     return result;
 }
 
-// Base of objects that expose interfaces but are owned and freed by an explicit owner; they are
-// handed out as plain pointers whose lifetime the owner's header states.
+// Base of objects that expose interfaces but have an explicit owner: handed out as plain pointers
+// whose lifetime the owner's header states, or shared with handles where that header says so.
 class TNoRefCountInterfacedObject : public virtual IInterface {
 public:
     template <class I>

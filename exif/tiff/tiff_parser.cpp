@@ -168,11 +168,10 @@ bool TTiffParser::OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDire
     if (data.Size() < 4) return false;
     std::memcpy(&value, data.Memory(), 4);
     if (!SubDirectoryOffset(tag.DataType(), value, offset)) return false;
-    // A found tag shares its directory; any other tag (one of an Exif section) only lends it.
+    // A found tag shares its directory; an Exif section is not shared, so there is no parent then.
     std::shared_ptr<ITiffDirectory> parent;
     if (auto* found = dynamic_cast<TFoundTiffTag*>(&tag)) parent = found->ParentHandle();
-    return TFoundTiffDirectory::TryCreate(shared_from_this(), parent, tag.ID(), offset, directory,
-                                          parent ? nullptr : tag.Parent());
+    return TFoundTiffDirectory::TryCreate(shared_from_this(), parent, tag.ID(), offset, directory);
 }
 
 bool TTiffParser::OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
@@ -216,7 +215,7 @@ bool TTiffParserEnumerator::MoveNext() {
 TFoundTiffDirectory::TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser,
                                          std::shared_ptr<ITiffDirectory> parent, int32_t index,
                                          int64_t offset, int64_t internalOffset)
-    : FIndex(index), FParentOwner(std::move(parent)), FParser(std::move(parser)) {
+    : FIndex(index), FParent(std::move(parent)), FParser(std::move(parser)) {
     auto tags = std::make_shared<TTiffTagInfoDynArray>();
     LoadTiffDirectory(FParser->Stream(), FParser->Endianness(), FParser->BasePosition(), offset,
                       internalOffset, *tags, FLoadErrors);
@@ -225,11 +224,9 @@ TFoundTiffDirectory::TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser,
 
 bool TFoundTiffDirectory::TryCreate(const std::shared_ptr<ITiffParser>& parser,
                                     const std::shared_ptr<ITiffDirectory>& parent, int32_t index,
-                                    int64_t offset, std::shared_ptr<IFoundTiffDirectory>& instance,
-                                    ITiffDirectory* borrowedParent) {
+                                    int64_t offset, std::shared_ptr<IFoundTiffDirectory>& instance) {
     auto directory = std::make_shared<TFoundTiffDirectory>(parser, parent, index, offset, 0);
     if (!directory->FLoadErrors.IsEmpty() && directory->Count() < 3) return false;
-    if (!parent) directory->FBorrowedParent = borrowedParent;
     instance = directory;
     return true;
 }

@@ -35,8 +35,8 @@ class ITiffDirectory;
 class ITiffTag : public virtual IMetadataBlock {
 public:
     virtual uint16_t DataType() = 0;
-    // The directory that holds the tag, or null. Valid as long as the tag: a found tag keeps its
-    // directory alive, an Exif tag answers its section until it leaves it.
+    // The directory that holds the tag, or null. A found tag keeps its directory alive; an Exif tag
+    // answers its section until it leaves it or the section goes, and null after that.
     virtual ITiffDirectory* Parent() = 0;
     virtual int32_t ElementCount() = 0;
     virtual TTiffTagID ID() = 0;
@@ -104,6 +104,8 @@ public:
     virtual TStream& Stream() = 0;
     // Reads the entry's DataSize bytes into buffer, in host byte order; EReadError on a short read.
     virtual void ReadTagData(const TTiffTagInfo& info, void* buffer) = 0;
+    // The sub-directory's parent is the tag's directory when the tag is a found one, and none for
+    // any other tag (an Exif section is not shared with the directories read from it).
     virtual bool OpenSubDirectory(ITiffTag& tag, std::shared_ptr<IFoundTiffDirectory>& directory) = 0;
     virtual bool OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
                                   std::shared_ptr<IFoundTiffDirectory>& directory) = 0;
@@ -149,17 +151,15 @@ public:
     TFoundTiffDirectory(std::shared_ptr<ITiffParser> parser, std::shared_ptr<ITiffDirectory> parent,
                         int32_t index, int64_t offset, int64_t internalOffset);
     // Reads with internal offset 0 and accepts the directory when it has no load errors or kept at
-    // least three entries. A borrowed parent (used when parent is null) must outlive the directory.
+    // least three entries.
     static bool TryCreate(const std::shared_ptr<ITiffParser>& parser,
                           const std::shared_ptr<ITiffDirectory>& parent, int32_t index, int64_t offset,
-                          std::shared_ptr<IFoundTiffDirectory>& instance,
-                          ITiffDirectory* borrowedParent = nullptr);
+                          std::shared_ptr<IFoundTiffDirectory>& instance);
 
     std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() override;
     int32_t DirIndex() override { return FIndex; }
-    // A parent given as a shared handle lives as long as this directory. A sub-directory opened
-    // from an Exif tag borrows the tag's section, which must outlive it.
-    ITiffDirectory* ParentDirectory() override { return FParentOwner ? FParentOwner.get() : FBorrowedParent; }
+    // Lives as long as this directory, which shares it.
+    ITiffDirectory* ParentDirectory() override { return FParent.get(); }
     int32_t Count() override { return static_cast<int32_t>(FTags->size()); }
     bool LookupTag(TTiffTagID id, std::shared_ptr<ITiffTag>& tag) override;
     bool TagExists(TTiffTagID id, TTiffDataTypes validDataTypes, int32_t minElementCount = 1,
@@ -180,8 +180,7 @@ private:
 
     int32_t FIndex;
     TMetadataLoadErrors FLoadErrors;
-    std::shared_ptr<ITiffDirectory> FParentOwner;
-    ITiffDirectory* FBorrowedParent = nullptr;
+    std::shared_ptr<ITiffDirectory> FParent;
     std::shared_ptr<ITiffParser> FParser;
     std::shared_ptr<const TTiffTagInfoDynArray> FTags;
     bool FMoreToFollow = false;

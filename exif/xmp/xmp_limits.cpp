@@ -87,10 +87,16 @@ bool XMPTextIsASCIIBased(std::string_view text) {
     std::string_view encoding;
     if (!DeclaredEncoding(text.substr(0, text.find("?>")), encoding)) return false;
     if (encoding.empty()) return true;
-    constexpr std::array<std::string_view, 6> ASCIIBased = {"UTF-8",      "UTF8",  "US-ASCII",
-                                                            "ISO-8859-1", "ASCII", "LATIN1"};
+    constexpr std::array<std::string_view, 4> ASCIIBased = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
+    // The single-byte families that keep ASCII in their lower half.
+    constexpr std::array<std::string_view, 7> ASCIIBasedFamilies = {
+        "ISO-8859-", "ISO_8859-", "ISO8859-", "LATIN", "WINDOWS-125", "CP125", "KOI8-"};
     return std::any_of(ASCIIBased.begin(), ASCIIBased.end(),
-                       [&](std::string_view name) { return CompareTextNoCase(name, encoding) == 0; });
+                       [&](std::string_view name) { return CompareTextNoCase(name, encoding) == 0; }) ||
+           std::any_of(ASCIIBasedFamilies.begin(), ASCIIBasedFamilies.end(), [&](std::string_view family) {
+               return encoding.size() > family.size() &&
+                      CompareTextNoCase(family, encoding.substr(0, family.size())) == 0;
+           });
 }
 
 bool XMPTextWithinLimits(std::string_view text) {

@@ -37,8 +37,9 @@ struct TXMPAttributeLoad {
 TXMPAttributeLoad MeasureXMPAttributes(std::string_view text);
 
 // True when libxml2 reads the text in an encoding whose markup is the ASCII bytes the measure above
-// looks for: none declared, or UTF-8, ASCII or ISO-8859-1; not when the first bytes make libxml2
-// take it for EBCDIC or UTF-16.
+// looks for: none declared, UTF-8, ASCII, or a single-byte family that keeps ASCII in its lower
+// half (ISO-8859-*, Latin-*, Windows-125*, KOI8-*); not when the first bytes make libxml2 take it
+// for EBCDIC or UTF-16, nor for any other encoding declared.
 bool XMPTextIsASCIIBased(std::string_view text);
 
 // Size, encoding and attributes within the caps.

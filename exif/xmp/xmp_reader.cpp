@@ -142,8 +142,8 @@ bool IsXMLBlank(char c) {
 // Packets end in padding, often kilobytes of blanks, and the closing xpacket instruction. Both are
 // markup after the root element that carries nothing, and libxml2 would walk every blank. When the
 // text ends in one plainly well-formed instruction (printable ASCII, one "?>" at its end, blanks
-// only behind it) after blanks, the text before the blanks is exactly as valid as the whole, and
-// parses to the same tree; otherwise the whole text is parsed.
+// only behind it) after blanks, the text before the blanks parses to the same tree as the whole
+// whenever it parses; the whole text is parsed otherwise.
 std::string_view WithoutTrailingPadding(std::string_view text) {
     constexpr std::string_view Start = "<?xpacket";
     size_t end = text.size();
@@ -328,7 +328,10 @@ bool TXMPPacket::TryLoadFromStream(TStream& stream) {
     if (std::memchr(buffer.data(), 0, buffer.size()) != nullptr)
         std::replace(buffer.begin(), buffer.end(), '\0', ' ');
     std::string_view text(buffer);
-    TXMLDocument document = ParseXMPDocument(WithoutTrailingPadding(text));
+    std::string_view parsed = WithoutTrailingPadding(text);
+    TXMLDocument document = ParseXMPDocument(parsed);
+    // The cut can only end inside markup that the whole text closes: then the whole text decides.
+    if (!document && parsed.size() != text.size()) document = ParseXMPDocument(text);
     if (!document) return false;
     xmlNode* root = FindRDFRoot(document.get());
     if (root == nullptr) return false;

@@ -74,7 +74,7 @@ TEST(ExtendedAttributes, CopyLeavesTheTargetWithExactlyTheSourcesAttributes) {
     EXPECT_EQ(UserAttributes(ReadExtendedAttributes(from)), Sample);
 }
 
-TEST(ExtendedAttributes, ATargetThatRefusesAnAttributeRaisesNamingBoth) {
+TEST(ExtendedAttributes, ATargetThatRefusesAnAttributeIsNoCopy) {
     TScratchDir dir;
     std::string source = NewFile(dir, "source.jpg");
     if (!Give(source, {{"user.lumivo", "kept"}})) GTEST_SKIP() << "no user attributes on this file system";
@@ -83,14 +83,7 @@ TEST(ExtendedAttributes, ATargetThatRefusesAnAttributeRaisesNamingBoth) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TFileStream from(source, fmOpenRead);
     TFileStream to(fifo, fmOpenRead);
-    try {
-        CopyExtendedAttributes(from, to);
-        FAIL() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_NE(e.Message().find(fifo), std::string::npos) << e.Message();
-        EXPECT_NE(e.Message().find("user.lumivo"), std::string::npos) << e.Message();
-        EXPECT_NE(e.ErrorCode(), 0);
-    }
+    EXPECT_FALSE(CopyExtendedAttributes(from, to));
 }
 
 }  // namespace

@@ -117,8 +117,13 @@ TEST(FileStream, ReadsAPipeAsItComes) {
     ::close(ends[1]);
     TFileStream pipe(ends[0], "pipe");
     char buffer[16] = {};
-    EXPECT_EQ(pipe.Read(buffer, sizeof buffer), 5);
+    EXPECT_EQ(pipe.Read(buffer, 2), 2);  // only what was asked for, not a read-ahead
+    EXPECT_EQ(pipe.Read(buffer + 2, sizeof buffer - 2), 3);
     EXPECT_EQ(std::string(buffer, 5), "piped");
+    // A pipe has no positions to go to.
+    for (auto origin : {TSeekOrigin::soBeginning, TSeekOrigin::soCurrent, TSeekOrigin::soEnd}) {
+        EXPECT_THROW(pipe.Seek(1, origin), EStreamError);
+    }
 }
 
 TEST(FileStream, OpeningWhatIsNotThereOrIsAFolderRaises) {
@@ -163,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LockCase{"ExclusiveKeepsReaderOut", fmOpenReadWrite | fmShareExclusive,
                              fmOpenRead | fmShareDenyWrite, false},
                     LockCase{"ReaderKeepsCreatorOut", fmOpenRead | fmShareDenyWrite, fmCreate, false},
+                    LockCase{"ReaderKeepsADenyingWriterOut", fmOpenRead | fmShareDenyWrite,
+                             fmOpenReadWrite | fmShareDenyWrite, false},
+                    LockCase{"DenyingWriterKeepsReaderOut", fmOpenReadWrite | fmShareDenyWrite,
+                             fmOpenRead | fmShareDenyWrite, false},
                     LockCase{"UnsharedOpenersIgnoreLocks", fmOpenRead | fmShareDenyNone,
                              fmOpenReadWrite | fmShareExclusive, true}),
     [](const auto& tc) { return tc.param.name; });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -281,12 +282,50 @@ TEST(TiffSubDirectory, OpensOnlyWhatMayBeAnOffset) {
     EXPECT_EQ(byRecord->DirIndex(), 34665);
 }
 
+// A stream of 4 GiB that holds a TIFF structure at its start and one more directory at offset
+// FarOffset, zeros between, without allocating them: where a pointer's sign, not the stream's end,
+// decides whether it can be followed.
+class TSparseStream : public TStream {
+public:
+    static constexpr int64_t FarOffset = 0xFFFFFFF0;
+
+    TSparseStream(Bytes head, Bytes far) : FHead(std::move(head)), FFar(std::move(far)) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        int64_t n = std::clamp<int64_t>(Size() - FPosition, 0, count);
+        auto* out = static_cast<uint8_t*>(buffer);
+        std::fill(out, out + n, uint8_t{0});
+        auto overlay = [&](const Bytes& part, int64_t at) {
+            int64_t from = std::max(FPosition, at),
+                    to = std::min<int64_t>(FPosition + n, at + std::ssize(part));
+            for (int64_t i = from; i < to; ++i) out[i - FPosition] = part[static_cast<size_t>(i - at)];
+        };
+        overlay(FHead, 0);
+        overlay(FFar, FarOffset);
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                       : origin == TSeekOrigin::soCurrent ? FPosition
+                                                          : Size();
+        if (base + offset < 0) throw EStreamError("before the start");
+        return FPosition = base + offset;
+    }
+    int64_t Size() override { return FarOffset + std::ssize(FFar); }
+    void SetSize(int64_t) override { throw EStreamError("fixed size"); }
+
+private:
+    Bytes FHead, FFar;
+    int64_t FPosition = 0;
+};
+
 // Some cameras write the Exif, GPS and interoperability pointers as SLONG.
 struct TSignedPointerCase {
     const char* name;
     TTiffTagID id;
     uint16_t type;
-    bool negative;
+    bool toFarOffset;  // the pointer holds FarOffset, a negative number as SLONG
     bool opens;
 };
 
@@ -295,15 +334,20 @@ class TiffSignedPointer : public testing::TestWithParam<TSignedPointerCase> {};
 TEST_P(TiffSignedPointer, OpensOnlyTheKnownPointersWithANonNegativeValue) {
     const TSignedPointerCase& c = GetParam();
     TTiffEntry pointer{c.id, c.type, 1, {}, 1};
-    if (c.negative) pointer.rawValue = 0xFFFFFFF0u;
-    std::vector<TTiffDir> dirs = {{{pointer}}, {{{1, tdShort, 1}, {2, tdShort, 1}, {3, tdShort, 1}}, false}};
+    if (c.toFarOffset) pointer.rawValue = static_cast<uint32_t>(TSparseStream::FarOffset);
+    TTiffDir sub{{{1, tdShort, 1}, {2, tdShort, 1}, {3, tdShort, 1}}, false};
     for (bool big : {false, true}) {
-        auto f = Parse(BuildTiff(big, dirs));
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        Bytes far = BuildTiff(big, {sub});
+        TSparseStream stream(BuildTiff(big, {{{pointer}}, sub}), Bytes(far.begin() + 8, far.end()));
+        auto parser = OpenTiffParser(stream);
+        auto dirs = Chain(parser);
+        ASSERT_FALSE(dirs.empty());
         std::shared_ptr<ITiffTag> tag;
-        ASSERT_TRUE(f.dirs[0]->LookupTag(c.id, tag));
+        ASSERT_TRUE(dirs[0]->LookupTag(c.id, tag));
         std::shared_ptr<IFoundTiffDirectory> byTag, byRecord;
-        EXPECT_EQ(f.parser->OpenSubDirectory(*tag, byTag), c.opens);
-        EXPECT_EQ(f.parser->OpenSubDirectory(f.dirs[0], (*f.dirs[0]->TagInfo())[0], byRecord), c.opens);
+        EXPECT_EQ(parser->OpenSubDirectory(*tag, byTag), c.opens);
+        EXPECT_EQ(parser->OpenSubDirectory(dirs[0], (*dirs[0]->TagInfo())[0], byRecord), c.opens);
         if (c.opens) {
             EXPECT_EQ(byTag->Count(), 3);
             EXPECT_EQ(byRecord->DirIndex(), c.id);
@@ -316,6 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TSignedPointerCase{"ExifPointer", 34665, tdSLong, false, true},
                     TSignedPointerCase{"GPSPointer", 34853, tdSLong, false, true},
                     TSignedPointerCase{"InteropPointer", 40965, tdSLong, false, true},
+                    TSignedPointerCase{"UnsignedPointerFarOut", 34853, tdLong, true, true},
                     TSignedPointerCase{"NegativeGPSPointer", 34853, tdSLong, true, false},
                     TSignedPointerCase{"NegativeExifPointer", 34665, tdSLong, true, false},
                     TSignedPointerCase{"OtherSignedTag", 330, tdSLong, false, false},

@@ -335,6 +335,9 @@ TEST(XMPParse, PaddingAndTheEndInstructionDecideNothing) {
         {"RootLeftOpen", begin + body.substr(0, body.size() - 12) + padding + "<?xpacket end=\"w\"?>", false},
         {"InsideAComment", begin + body + "<!--" + padding + "<?xpacket end=\"w\"?>", false},
         {"ControlCharacterInTheEnd", begin + body + padding + "<?xpacket end=\"\x01\"?>", false},
+        {"InsideAnotherInstruction", begin + body + "<?foo " + padding + "<?xpacket end=\"w\"?>", true},
+        {"AfterAnInstructionWithAnAngle", begin + body + "<?foo > " + padding + "<?xpacket end=\"w\"?>",
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +348,14 @@ TEST(XMPParse, PaddingAndTheEndInstructionDecideNothing) {
             EXPECT_EQ(Saved(packet), c.text + (c.text.back() == ' ' ? "" : " "));  // kept whole
         }
     }
+}
+
+TEST(XMPParse, ASingleByteEncodingWithASCIIMarkupIsRead) {
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+                                 Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                                         "dc:format=\"caf\xE9\"/>")));
+    EXPECT_EQ(Property(packet, xsDublinCore, "format")->ReadValue(""), "caf\xC3\xA9");
 }
 
 TEST(XMPParse, AClearedPacketWritesNoneOfTheTextItHad) {
