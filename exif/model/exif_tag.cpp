@@ -349,7 +349,7 @@ std::string TExifTag::ElementToText(int index) const {
         case tdIfd:
             return std::to_string(ElementAt<int32_t>(FData, i));
         case tdAscii:
-            return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(&FData[i]), 1));
+            return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(FData.data() + i), 1));
         case tdRational:
             return TTiffLongWordFraction{ElementAt<uint32_t>(FData, 2 * i),
                                          ElementAt<uint32_t>(FData, 2 * i + 1)}

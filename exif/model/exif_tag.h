@@ -10,7 +10,7 @@
 
 #include "exif/base/metadata_block.h"
 #include "exif/base/stream_helper.h"
-#include "exif/platform/default_init_allocator.h"
+#include "exif/model/tag_bytes.h"
 #include "exif/platform/interface.h"
 #include "exif/tiff/tiff_fractions.h"
 #include "exif/tiff/tiff_parser.h"
@@ -99,8 +99,7 @@ private:
     std::string ElementToText(int index) const;
 
     std::string FAsStringCache;
-    // Filled right after it grows when a tag is read, so it is not zeroed first.
-    std::vector<uint8_t, TDefaultInitAllocator<uint8_t>> FData;
+    TTagBytes FData;
     TUserMemoryStream FDataStream{nullptr, 0};
     TTiffDataType FDataType;
     int32_t FElementCount = 0;
