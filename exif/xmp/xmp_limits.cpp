@@ -26,12 +26,13 @@ std::string_view SkipBlanks(std::string_view text) {
 // The "=" outside quotes from just after a "<" to the tag's ">" or the end of the span.
 size_t AttributesInTag(std::string_view span) {
     size_t count = 0;
-    char quote = 0;
-    for (char c : span) {
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
+    for (size_t at = 0; at < span.size(); ++at) {
+        char c = span[at];
+        if (c == '"' || c == '\'') {
+            // Values are most of a tag: jump to the closing quote.
+            size_t close = span.find(c, at + 1);
+            if (close == std::string_view::npos) break;
+            at = close;
         } else if (c == '=') {
             ++count;
         } else if (c == '>') {
