@@ -60,9 +60,7 @@ TMetadataBlock::TMetadataBlock(IStreamPersist* dataSource) {
 }
 
 TMetadataBlock::TMetadataBlock(TStream& source, int64_t bytesToRead) {
-    if (bytesToRead <= 0) return;
-    // Checked before allocating, so a hostile size cannot ask for gigabytes.
-    if (source.Size() - source.Position() < bytesToRead) throw EReadError();
+    // ReadFrom checks the source before allocating, so a hostile size cannot ask for gigabytes.
     FData.ReadFrom(source, bytesToRead);
 }
 

@@ -3,6 +3,7 @@
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/psd.h"
 #include "exif/platform/file_stream.h"
+#include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 
 namespace lumivo {
@@ -38,7 +39,7 @@ void TExifData::LoadFromStream(TStream& stream) {
 }
 
 void TExifData::RemoveMakerNote() {
-    GetSection(esDetails).Remove(37500);
+    GetSection(esDetails).Remove(ttMakerNote);
 }
 
 void TExifData::RemovePaddingTags() {

@@ -7,12 +7,11 @@
 #include "exif/model/exif_date_text.h"
 #include "exif/platform/number_text.h"
 #include "exif/platform/text.h"
+#include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
 
 namespace {
-
-constexpr TTiffTagID MakerNoteTagID = 37500;
 
 // Brackets changes in the container's update count, when there is a container.
 class TUpdateBracket {
@@ -122,7 +121,7 @@ void TExifSection::CheckTagChange(TExifTag& tag, TTiffTagID newID, TTiffDataType
     }
     int64_t newSize = TiffDataSize(newDataType, newElementCount);
     if (newSize > 4 && newSize > tag.FOriginalDataSize && !IsExtendable()) throw EIllegalEditOfExifData();
-    if (FKind == esDetails && FOwner != nullptr && tag.FID == MakerNoteTagID) FOwner->ResetMakerNoteType();
+    if (FKind == esDetails && FOwner != nullptr && tag.FID == ttMakerNote) FOwner->ResetMakerNoteType();
 }
 
 void TExifSection::TagChanged(TExifTag& tag, TTagChangeKind kind) {
@@ -144,7 +143,7 @@ void TExifSection::DeleteAt(size_t index) {
     std::shared_ptr<TExifTag> tag = std::move(FTagList[index]);
     FTagList.erase(FTagList.begin() + static_cast<std::ptrdiff_t>(index));
     tag->FSection = nullptr;
-    if (tag->FID == MakerNoteTagID && FKind == esDetails && FOwner != nullptr) FOwner->ResetMakerNoteType();
+    if (tag->FID == ttMakerNote && FKind == esDetails && FOwner != nullptr) FOwner->ResetMakerNoteType();
     tag.reset();
     Changed();
 }
@@ -454,11 +453,11 @@ int32_t TExifSection::DirIndex() {
         case esGeneral:
             return 0;
         case esDetails:
-            return 34665;
+            return ttExifOffset;
         case esInterop:
-            return 40965;
+            return ttInteropOffset;
         case esGPS:
-            return 34853;
+            return ttGPSOffset;
         case esThumbnail:
             return 1;
         default:

@@ -14,6 +14,7 @@
 #include "exif/model/exif_section.h"
 #include "exif/platform/number_text.h"
 #include "exif/platform/text.h"
+#include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
 
@@ -218,7 +219,7 @@ TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser&
 bool TExifTag::IsIPTCBlock(bool checkID) {
     FDataStream.SetPosition(0);
     TIPTCTagHeader header;
-    return (!checkID || FID == 33723) && TryReadIPTCHeader(FDataStream, header, true);
+    return (!checkID || FID == ttIPTC) && TryReadIPTCHeader(FDataStream, header, true);
 }
 
 ITiffDirectory* TExifTag::Parent() {

@@ -6,13 +6,14 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/model/custom_exif_data.h"
 #include "exif/model/exif_section.h"
+#include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 
 namespace lumivo {
 
 namespace {
 
-constexpr TTiffTagID MakerNoteTagID = 37500, OffsetSchemaTagID = 59933, MakeTagID = 271, ModelTagID = 272;
+constexpr TTiffTagID OffsetSchemaTagID = 59933, MakeTagID = 271, ModelTagID = 272;
 
 std::string ContainerText(TExifTag& tag, TTiffTagID id) {
     TExifSection* section = tag.Section();
@@ -172,7 +173,7 @@ bool TExifMakerNote::FormatIsOK(TExifMakerNoteClass makerNoteClass, TExifTag& so
 void TExifMakerNote::Parse() {
     TExifSection& section = *FTags;
     TCustomExifData* owner = section.Owner();
-    TExifTag* tag = owner != nullptr ? owner->GetSection(esDetails).Find(MakerNoteTagID) : nullptr;
+    TExifTag* tag = owner != nullptr ? owner->GetSection(esDetails).Find(ttMakerNote) : nullptr;
     int headerSize = 0;
     if (tag == nullptr || !Class()->CheckHeader(*tag, headerSize)) throw EInvalidMakerNoteFormat();
     FDataOffsetsType = doFromExifStart;

@@ -58,7 +58,12 @@ void TMemoryStream::ReadFrom(TStream& source, int64_t count) {
     int64_t end;
     if (!CheckedAdd(FPosition, count, end)) throw EReadError();
     int64_t oldSize = Size();
-    if (end > FCapacity) SetCapacity(std::max(end, oldSize + oldSize / 2));
+    if (end > FCapacity) {
+        // Checked before growing, so that a size read from a file cannot ask for memory the source
+        // does not hold.
+        if (source.Size() - source.Position() < count) throw EReadError();
+        SetCapacity(std::max(end, oldSize + oldSize / 2));
+    }
     if (source.Read(MutableMemory() + FPosition, count) != count) throw EReadError();
     if (end > oldSize) {
         SetPointer(MutableMemory(), end);

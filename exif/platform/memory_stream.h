@@ -38,8 +38,9 @@ public:
     void SetSize(int64_t newSize) override;
     virtual void SetCapacity(int64_t newCapacity);
     // Reads count bytes from the source's position into the stream at its position, straight into
-    // the buffer, which grows without being filled first. A short source raises EReadError with
-    // size and position unchanged (bytes it overwrote inside the content stay overwritten).
+    // the buffer, which grows without being filled first (and not at all for a source too short).
+    // A short source raises EReadError with size and position unchanged (bytes it overwrote
+    // inside the content stay overwritten).
     virtual void ReadFrom(TStream& source, int64_t count);
     int64_t Capacity() const { return FCapacity; }
     uint8_t* Memory() { return MutableMemory(); }

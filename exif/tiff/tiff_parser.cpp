@@ -284,15 +284,15 @@ bool TFoundTiffDirectory::TagExists(TTiffTagID id, TTiffDataTypes validDataTypes
 bool TFoundTiffDirectory::HoldsExifThumbnail() {
     TTiffDataTypes offsetTypes{tdShort, tdLong, tdIfd};
     TTiffDataTypes anyType = TTiffDataTypes::FromMask(0x3FFE);
-    return FIndex == 1 && IsLastInChain() && TagExists(513, offsetTypes, 1, 1) && !TagExists(273, anyType) &&
-           !TagExists(324, anyType);
+    return FIndex == 1 && IsLastInChain() && TagExists(ttJPEGInterchangeFormat, offsetTypes, 1, 1) &&
+           !TagExists(ttStripOffsets, anyType) && !TagExists(ttTileOffsets, anyType);
 }
 
 bool TFoundTiffDirectory::LoadThumbnailInto(IStreamPersist& dest) {
     try {
-        auto entry =
-            std::find_if(FTags->begin(), FTags->end(), [](const TTiffTagInfo& t) { return t.ID > 512; });
-        if (entry == FTags->end() || entry->ID != 513) return false;
+        auto entry = std::find_if(FTags->begin(), FTags->end(),
+                                  [](const TTiffTagInfo& t) { return t.ID >= ttJPEGInterchangeFormat; });
+        if (entry == FTags->end() || entry->ID != ttJPEGInterchangeFormat) return false;
         if (!IsOffsetType(entry->DataType) || entry->ElementCount != 1) return false;
         uint32_t offset = 0;
         uint8_t raw[4] = {};

@@ -5,14 +5,13 @@
 #include "exif/base/psd.h"
 #include "exif/base/update_in_place.h"
 #include "exif/platform/file_stream.h"
+#include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 #include "exif/xmp/xmp_packet.h"
 
 namespace lumivo {
 
 namespace {
-
-constexpr TTiffTagID XMPTagID = 700;
 
 void LoadBlock(TXMPPacket& packet, IMetadataBlock& block) {
     block.Data().SetPosition(0);
@@ -57,8 +56,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
         auto parser = OpenTiffParser(stream);
         auto directories = parser->GetEnumerator();
         std::shared_ptr<ITiffTag> tag;
-        if (directories.MoveNext() && directories.Current()->LookupTag(XMPTagID, tag) &&
-            tag->IsXMPBlock(true)) {
+        if (directories.MoveNext() && directories.Current()->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
             LoadBlock(*this, *tag);
             return true;
         }

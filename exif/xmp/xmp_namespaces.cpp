@@ -46,6 +46,10 @@ const std::array<TKnownNamespace, 25>& Table() {
     return table;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The known URIs lower-cased and sorted, for bisection with plain byte comparisons: comparing
 // lower-cased bytes orders as CompareTextNoCase does.
 const std::vector<std::pair<std::string, TXMPNamespace>>& LoweredKinds() {
@@ -53,7 +57,7 @@ const std::vector<std::pair<std::string, TXMPNamespace>>& LoweredKinds() {
         std::vector<std::pair<std::string, TXMPNamespace>> kinds;
         for (int k = xsRDF; k <= xsXMPRights; ++k) {
             std::string uri = Table()[static_cast<size_t>(k)].URI;
-            for (char& c : uri) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            for (char& c : uri) c = Lower(c);
             kinds.emplace_back(std::move(uri), static_cast<TXMPNamespace>(k));
         }
         std::sort(kinds.begin(), kinds.end());
@@ -66,10 +70,6 @@ const TKnownNamespace& Known(TXMPKnownNamespace kind) {
     if (kind < xsRDF || kind > xsXMPRights)
         throw EAssertionFailed("Namespace kind outside the known namespaces");
     return Table()[kind];
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ private:
 
     // The attribute that declares the namespace, with its leading blank; none for no namespace.
     std::string Declaration(TXMPNamespaceInfo& ns) {
-        std::string uri = ns.URI();
+        const std::string& uri = ns.URI();
         return uri.empty() ? std::string() : " xmlns:" + PrefixFor(ns) + "=\"" + Escaped(uri) + "\"";
     }
 
