@@ -13,22 +13,6 @@ namespace lumivo {
 
 namespace {
 
-// Brackets changes in the container's update count, when there is a container.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TCustomExifData* owner) : FOwner(owner) {
-        if (FOwner != nullptr) FOwner->BeginUpdate();
-    }
-    ~TUpdateBracket() {
-        if (FOwner != nullptr) FOwner->EndUpdate();
-    }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TCustomExifData* FOwner;
-};
-
 class TSectionTagEnumerator : public ITiffDirectoryEnumerator {
 public:
     explicit TSectionTagEnumerator(TExifSection::TEnumerator inner) : FInner(inner) {}

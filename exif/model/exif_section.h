@@ -73,6 +73,9 @@ public:
     TDateTimeTagValue GetDateTimeValue(TTiffTagID mainID, TTiffTagID subSecsID) const;
 
     // Typed writes; EIllegalEditOfExifData where the edit needs an extendable section.
+    // Element index of the tag in that type, the tag created or grown (with zeros) as needed.
+    TExifTag* SetElementValue(TTiffTagID id, TTiffDataType dataType, int index, const void* value);
+    TExifTag* FindOrAdd(TTiffTagID id, TTiffDataType dataType, int32_t elementCount);
     TExifTag* SetByteValue(TTiffTagID id, int index, uint8_t value);
     TExifTag* SetWordValue(TTiffTagID id, int index, uint16_t value);
     TExifTag* SetLongWordValue(TTiffTagID id, int index, uint32_t value);
@@ -113,9 +116,7 @@ protected:
 private:
     int IndexOf(TTiffTagID id) const;
     void DeleteAt(size_t index);
-    TExifTag* SetElementValue(TTiffTagID id, TTiffDataType dataType, int index, const void* value);
     void SetFractionElement(TTiffTagID id, int index, const void* value, TTiffDataType dataType);
-    TExifTag* FindOrAdd(TTiffTagID id, TTiffDataType dataType, int32_t elementCount);
 
     int64_t FFirstTagHeaderOffset = 0;
     TExifSectionKindEx FKind;

@@ -43,24 +43,6 @@ uint32_t UnsignedElement(std::span<const uint8_t> data, size_t elementSize, size
     }
 }
 
-// General format with 15 significant digits; exponents without "+" or leading zeros.
-std::string FloatText(long double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15LG", value);
-    std::string text = buffer;
-    size_t e = text.find('E');
-    if (e != std::string::npos) {
-        std::string exponent = text.substr(e + 1);
-        bool negative = !exponent.empty() && exponent[0] == '-';
-        size_t digits = exponent.find_first_not_of("+-0");
-        text = text.substr(0, e + 1) + (negative ? "-" : "") +
-               (digits == std::string::npos ? "0" : exponent.substr(digits));
-    }
-    char separator = FormatSettings().DecimalSeparator;
-    std::replace(text.begin(), text.end(), '.', separator);
-    return text;
-}
-
 bool NeedsQuotes(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         auto u = static_cast<unsigned char>(c);
@@ -360,9 +342,9 @@ std::string TExifTag::ElementToText(int index) const {
                                         ElementAt<int32_t>(FData, 2 * i + 1)}
                 .AsString();
         case tdFloat:
-            return FloatText(ElementAt<float>(FData, i));
+            return FloatToStr(ElementAt<float>(FData, i));
         case tdDouble:
-            return FloatText(ElementAt<double>(FData, i));
+            return FloatToStr(ElementAt<double>(FData, i));
         default:
             return {};
     }

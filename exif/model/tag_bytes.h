@@ -28,7 +28,6 @@ public:
     uint8_t& operator[](size_t index) { return data()[index]; }
     uint8_t operator[](size_t index) const { return data()[index]; }
     uint8_t back() const { return data()[FSize - 1]; }
-    operator std::span<const uint8_t>() const { return {data(), FSize}; }
 
     // New bytes are left as they are, for data about to be read into them; what was there stays.
     void resize(size_t size) { Grow(size, false, 0); }

@@ -1,7 +1,9 @@
 #include "exif/platform/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -91,6 +93,22 @@ double StrToFloat(std::string_view text, const TFormatSettings& settings) {
     double value;
     if (!TryStrToFloat(text, value, settings)) throw EConvertError(InvalidFloatMessage(std::string(text)));
     return value;
+}
+
+std::string FloatToStr(long double value, const TFormatSettings& settings) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15LG", value);
+    std::string text = buffer;
+    size_t e = text.find('E');
+    if (e != std::string::npos) {
+        std::string exponent = text.substr(e + 1);
+        bool negative = !exponent.empty() && exponent[0] == '-';
+        size_t digits = exponent.find_first_not_of("+-0");
+        text = text.substr(0, e + 1) + (negative ? "-" : "") +
+               (digits == std::string::npos ? "0" : exponent.substr(digits));
+    }
+    std::replace(text.begin(), text.end(), '.', settings.DecimalSeparator);
+    return text;
 }
 
 }  // namespace lumivo

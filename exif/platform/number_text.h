@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "exif/platform/format_settings.h"
@@ -19,5 +20,9 @@ int64_t StrToInt64(std::string_view text);
 // around it are ignored.
 bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings = FormatSettings());
 double StrToFloat(std::string_view text, const TFormatSettings& settings = FormatSettings());
+
+// General format with 15 significant digits and the settings' decimal separator: trailing zeros
+// dropped, an exponent (without "+" or leading zeros) only for very large or small magnitudes.
+std::string FloatToStr(long double value, const TFormatSettings& settings = FormatSettings());
 
 }  // namespace lumivo

@@ -1,0 +1,97 @@
+#include "exif/model/exif_version.h"
+
+#include "exif/model/custom_exif_data.h"
+#include "exif/model/exif_section.h"
+#include "exif/platform/format_settings.h"
+#include "exif/tiff/tag_ids.h"
+
+namespace lumivo {
+
+namespace {
+
+constexpr uint8_t DigitZero = '0';
+
+TExifVersionElement DigitAt(std::string_view text, size_t index) {
+    if (index >= text.size()) return 0;
+    char c = text[index];
+    if (c < '0' || c > '9') throw ERangeError();
+    return static_cast<TExifVersionElement>(c - '0');
+}
+
+}  // namespace
+
+TCustomExifVersion::TCustomExifVersion(TCustomExifData& owner, TExifSectionKind section, TTiffTagID tagID,
+                                       int majorIndex, bool storeAsChar, TTiffDataType dataType)
+    : FOwner(owner),
+      FMajorIndex(majorIndex),
+      FSectionKind(section),
+      FStoreAsChar(storeAsChar),
+      FTagID(tagID),
+      FTiffDataType(dataType) {}
+
+TExifVersion::TExifVersion(TCustomExifData& owner)
+    : TCustomExifVersion(owner, esDetails, ttExifVersion, 1, true, tdUndefined) {}
+
+TFlashPixVersion::TFlashPixVersion(TCustomExifData& owner)
+    : TCustomExifVersion(owner, esDetails, ttFlashPixVersion, 1, true, tdUndefined) {}
+
+TInteropVersion::TInteropVersion(TCustomExifData& owner)
+    : TCustomExifVersion(owner, esInterop, ttInteropVersion, 1, true, tdUndefined) {}
+
+TGPSVersion::TGPSVersion(TCustomExifData& owner)
+    : TCustomExifVersion(owner, esGPS, ttGPSVersionID, 0, false, tdByte) {}
+
+void TCustomExifVersion::Assign(const TCustomExifVersion* source) {
+    if (source == nullptr || source->MissingOrInvalid()) {
+        FOwner.GetSection(FSectionKind).Remove(FTagID);
+        return;
+    }
+    // Read first: the source may be this very object.
+    TExifVersionElement major = source->Major(), minor = source->Minor(), release = source->Release();
+    TUpdateBracket bracket(&FOwner);
+    SetMajor(major);
+    SetMinor(minor);
+    SetRelease(release);
+}
+
+std::string TCustomExifVersion::AsString() const {
+    if (MissingOrInvalid()) return {};
+    std::string text;
+    text += static_cast<char>('0' + Major());
+    text += FormatSettings().DecimalSeparator;
+    text += static_cast<char>('0' + Minor());
+    text += static_cast<char>('0' + Release());
+    return text;
+}
+
+void TCustomExifVersion::SetAsString(std::string_view value) {
+    if (value.empty()) {
+        Assign(nullptr);
+        return;
+    }
+    SetMajor(DigitAt(value, 0));
+    if (value.size() == 1) {
+        SetMinor(0);
+        SetRelease(0);
+        return;
+    }
+    // The second character is a separator of any kind.
+    SetMinor(DigitAt(value, 2));
+    SetRelease(DigitAt(value, 3));
+}
+
+TExifVersionElement TCustomExifVersion::GetElement(int index) const {
+    TExifTag* tag = FOwner.GetSection(FSectionKind).Find(FTagID);
+    if (tag == nullptr || index < 0 || index >= tag->DataSize()) return 0;
+    uint8_t byte = tag->DataBytes()[index];
+    // Digits stored as characters and as plain numbers both read as their value.
+    return static_cast<TExifVersionElement>(byte >= DigitZero ? byte - DigitZero : byte);
+}
+
+void TCustomExifVersion::SetElement(int index, TExifVersionElement value) {
+    if (value > 9) throw ERangeError();
+    auto byte = static_cast<uint8_t>(FStoreAsChar ? value + DigitZero : value);
+    FOwner.GetSection(FSectionKind).SetElementValue(FTagID, FTiffDataType, index, &byte);
+}
+
+}  // namespace lumivo
