@@ -2,6 +2,7 @@
 // the values computed from several tags.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "exif/model/custom_exif_data.h"
@@ -115,14 +116,17 @@ TWindowsStarRating TCustomExifData::UserRating() const {
         return EnsureEnumsInRange() && low > MaxStarRating ? urUndefined
                                                            : static_cast<TWindowsStarRating>(low);
     }
-    // Reading must neither change the packet nor fail on one that cannot be parsed.
+    // Reading must neither change the packet nor fail on one that cannot be parsed; a block that
+    // fails to parse is put back, so that the packet still travels unchanged when saved.
     std::string text;
+    std::shared_ptr<IMetadataBlock> waiting = FXMPPacket.DataToLazyLoad();
     try {
         TXMPSchema* schema = FXMPPacket.FindSchema(xsXMPBasic);
         TXMPProperty* rating = schema != nullptr ? schema->FindProperty("Rating") : nullptr;
         if (rating == nullptr || rating->Kind() != xpSimple) return urUndefined;
         text = rating->ReadValue(std::string());
     } catch (const Exception&) {
+        if (waiting) FXMPPacket.SetDataToLazyLoad(std::move(waiting));
         return urUndefined;
     }
     int32_t number;
