@@ -59,31 +59,43 @@ private:
     std::string FXMPName;
 };
 
-class TGPSLatitude : public TGPSCoordinate {
+// A coordinate whose reference members 1 and 2 stand for the letters First and Second.
+template <class TRef, char First, char Second>
+class TGPSCoordinateOf : public TGPSCoordinate {
 public:
-    TGPSLatitude(TCustomExifData& owner, TTiffTagID tagID) : TGPSCoordinate(owner, tagID) {}
+    TGPSCoordinateOf(TCustomExifData& owner, TTiffTagID tagID) : TGPSCoordinate(owner, tagID) {}
 
-    TGPSLatitudeRef Direction() const;
-    void Assign(const TGPSLatitude* source) { AssignCoordinate(source); }
+    TRef Direction() const {
+        char letter = DirectionChar();
+        return letter == First ? TRef(1) : letter == Second ? TRef(2) : TRef(0);
+    }
+    void Assign(const TGPSCoordinateOf* source) { AssignCoordinate(source); }
     void Assign(TTiffLongWordFraction degrees, TTiffLongWordFraction minutes, TTiffLongWordFraction seconds,
-                TGPSLatitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, TTiffLongWordFraction seconds, TGPSLatitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, TCurrency seconds, TGPSLatitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, uint32_t seconds, TGPSLatitudeRef direction);
+                TRef direction) {
+        AssignParts(degrees, minutes, seconds, direction == 1 ? First : direction == 2 ? Second : '\0');
+    }
+    void Assign(uint32_t degrees, uint32_t minutes, TTiffLongWordFraction seconds, TRef direction) {
+        Assign(Whole(degrees), Whole(minutes), seconds, direction);
+    }
+    void Assign(uint32_t degrees, uint32_t minutes, TCurrency seconds, TRef direction) {
+        Assign(Whole(degrees), Whole(minutes), TTiffLongWordFraction::Create(seconds), direction);
+    }
+    void Assign(uint32_t degrees, uint32_t minutes, uint32_t seconds, TRef direction) {
+        Assign(Whole(degrees), Whole(minutes), Whole(seconds), direction);
+    }
+
+private:
+    static TTiffLongWordFraction Whole(uint32_t value) { return TTiffLongWordFraction::Create(value, 1); }
 };
 
-class TGPSLongitude : public TGPSCoordinate {
+class TGPSLatitude : public TGPSCoordinateOf<TGPSLatitudeRef, 'N', 'S'> {
 public:
-    TGPSLongitude(TCustomExifData& owner, TTiffTagID tagID) : TGPSCoordinate(owner, tagID) {}
+    using TGPSCoordinateOf::TGPSCoordinateOf;
+};
 
-    TGPSLongitudeRef Direction() const;
-    void Assign(const TGPSLongitude* source) { AssignCoordinate(source); }
-    void Assign(TTiffLongWordFraction degrees, TTiffLongWordFraction minutes, TTiffLongWordFraction seconds,
-                TGPSLongitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, TTiffLongWordFraction seconds,
-                TGPSLongitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, TCurrency seconds, TGPSLongitudeRef direction);
-    void Assign(uint32_t degrees, uint32_t minutes, uint32_t seconds, TGPSLongitudeRef direction);
+class TGPSLongitude : public TGPSCoordinateOf<TGPSLongitudeRef, 'W', 'E'> {
+public:
+    using TGPSCoordinateOf::TGPSCoordinateOf;
 };
 
 // The XMP property name of a GPS tag; empty for tags without one.
