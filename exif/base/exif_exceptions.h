@@ -59,6 +59,7 @@ public:
 class EInvalidGraphic : public Exception {
 public:
     EInvalidGraphic() : Exception("JPEG-Bild ist ungültig") {}
+    using Exception::Exception;
 };
 
 class EInvalidMakerNoteFormat : public EInvalidTiffData {

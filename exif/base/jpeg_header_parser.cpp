@@ -146,4 +146,19 @@ uint16_t SOFFrameWidth(const uint8_t* payload) {
     return static_cast<uint16_t>(payload[3] << 8 | payload[4]);
 }
 
+bool ReadJPEGFrameSize(TStream& stream, uint16_t& width, uint16_t& height) {
+    constexpr int64_t MinFrameHeader = 6;
+    int64_t start = stream.Position();
+    bool found = false;
+    for (const auto& segment : ScanJPEGSegments(stream, {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7})) {
+        if (segment->Data().Size() < MinFrameHeader) continue;
+        height = SOFFrameHeight(segment->Data().Memory());
+        width = SOFFrameWidth(segment->Data().Memory());
+        found = true;
+        break;
+    }
+    stream.SetPosition(start);
+    return found;
+}
+
 }  // namespace lumivo

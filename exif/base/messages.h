@@ -21,5 +21,10 @@ inline constexpr const char* SPreferredPrefixMustBeSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
 inline constexpr const char* SSegmentTooLarge =
     "JPEG segment data of %d bytes is too large; a segment holds at most 65533 bytes";
+inline constexpr const char* SExifBlockTooLarge = "The Exif data is too large for a TIFF structure";
+inline constexpr const char* SExifBlockTooLargeForJPEG =
+    "The Exif data takes %d bytes, more than the %d bytes a JPEG segment can carry";
+inline constexpr const char* SThumbnailTooLarge =
+    "The thumbnail is still larger than 61440 bytes after shrinking it to 160 x 120";
 
 }  // namespace lumivo

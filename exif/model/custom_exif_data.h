@@ -356,6 +356,9 @@ protected:
 
     TJPEGMetadataKinds FMetadataInSource;
 
+    // ExifImageWidth or ExifImageHeight; a null name leaves the XMP packet alone.
+    void SetPixelDimension(TTiffTagID id, TLongWordTagValue value, const char* xmpName);
+
 private:
     // The sections the typed properties read and write; never the maker note's.
     TExifSection& Section(TExifSectionKind kind) const { return *FSections[kind]; }
@@ -378,7 +381,6 @@ private:
     void SetGPSLetter(TTiffTagID id, const char* letter);
     TTiffOrientation GetOrientation(TExifSectionKind section) const;
     void SetOrientation(TExifSectionKind section, TTiffOrientation value);
-    void SetPixelDimension(TTiffTagID id, TLongWordTagValue value, const char* xmpName);
     TTiffLongWordFraction GetGPSTimeStamp(int element) const;
     void SetGPSTimeStamp(int element, TTiffLongWordFraction value);
 

@@ -5,12 +5,18 @@
 
 #include "exif/model/custom_exif_data.h"
 #include "exif/model/exif_section.h"
+#include "exif/platform/memory_stream.h"
+#include "exif/platform/stream_persist.h"
+#include "exif/base/update_in_place.h"
 
 namespace lumivo {
 
-class TExifData : public TCustomExifData {
+class TExifData : public TCustomExifData, public IStreamPersistEx {
 public:
     TExifData();
+
+    using TCustomExifData::Empty;
+    bool Empty() override { return TCustomExifData::Empty(); }
 
     TExtendableExifSection& GetSection(TExifSectionKind kind) override;
     TExtendableExifSection& operator[](TExifSectionKind kind) { return GetSection(kind); }
@@ -20,7 +26,13 @@ public:
     // Copies the tags of every section; the thumbnail, XMP packet and IPTC data are not copied.
     void Assign(TCustomExifData* source);
     // Loads an Exif block; the XMP packet is left as it is.
-    void LoadFromStream(TStream& stream);
+    void LoadFromStream(TStream& stream) override;
+    // Writes the Exif block (a TIFF structure, no "Exif" header) at the stream's position. Saving
+    // changes the container: padding tags go (RemovePaddingTagsOnSave), the directory offset tags
+    // and the thumbnail's tags are brought up to date, an offset-schema value is used up, and an
+    // oversized thumbnail is shrunk. Raises EAssertionFailed, writing nothing, when the thumbnail
+    // stays above 61440 bytes.
+    void SaveToStream(TStream& stream) override;
     void RemoveMakerNote();
     void RemovePaddingTags();
 
@@ -29,7 +41,37 @@ public:
     bool LoadFromGraphic(IStreamPersist& graphic);
     bool LoadFromGraphic(const std::string& fileName);
 
+    // Writes the container into a JPEG or Photoshop file in place, replacing its Exif block and XMP
+    // packet (and, in a Photoshop file, its IPTC resource) and keeping everything else. Raises
+    // EUnsupportedGraphicFormat for other content, and leaves the file as it was on any failure.
+    // A JPEG whose Exif data has a pixel size gets the size of its own frame.
+    void SaveToGraphic(const std::string& fileName);
+    void SaveToGraphic(IStreamPersist& graphic);
+    void SaveToGraphic(TMemoryStream& inMemoryGraphic);
+    // The save routine for the picture at the stream's position; empty when the format is not one.
+    TSaveMethod GetGraphicSaveMethod(TStream& stream);
+    // Write the whole new file into the output; the source must be positioned at its start.
+    void SaveToJPEG(TStream& source, TStream& output);
+    void SaveToPSD(TStream& source, TStream& output);
+
+    // The thumbnail made from a JPEG picture (read from the stream's position), fitted into the box;
+    // EInvalidGraphic when the picture cannot be decoded. A null or empty image removes the thumbnail.
+    void CreateThumbnail(TStream& picture, int thumbnailWidth, int thumbnailHeight);
+    void CreateThumbnail(const TJPEGImage* picture, int thumbnailWidth, int thumbnailHeight);
+    // Shrinks a thumbnail larger than 160 x 120 into that box.
+    void StandardizeThumbnail();
+    // ExifImageWidth and ExifImageHeight, mirrored into the XMP packet when it can be parsed; a
+    // packet that cannot is left as it was loaded, so the pixel size still reaches the file.
+    void SetPixelSize(uint16_t width, uint16_t height);
+
 private:
+    // The maker note normally keeps its loaded offset; relocated, it is written behind the
+    // directories and the offset-schema tag records how far it moved.
+    void WriteExifBlock(TMemoryStream& out, bool relocateMakerNote);
+    // The block for a JPEG segment: relocating the maker note when it would not fit otherwise;
+    // EWriteError, naming the sizes, when it still does not fit.
+    void MakeExifBlock(TMemoryStream& block);
+
     bool FRemovePaddingTagsOnSave = true;
 };
 

@@ -246,7 +246,7 @@ void TCustomExifData::SetPixelDimension(TTiffTagID id, TLongWordTagValue value, 
     TExifSection& details = Section(esDetails);
     if (value.MissingOrInvalid()) {
         details.Remove(id);
-        FXMPPacket.RemoveProperty(xsExif, xmpName);
+        if (xmpName != nullptr) FXMPPacket.RemoveProperty(xsExif, xmpName);
         return;
     }
     uint32_t number = value.Value();
@@ -260,7 +260,7 @@ void TCustomExifData::SetPixelDimension(TTiffTagID id, TLongWordTagValue value, 
     } else {
         details.FindOrAdd(id, tdLong, 1)->UpdateData(&number);
     }
-    FXMPPacket.UpdateProperty(xsExif, xmpName, std::to_string(number));
+    if (xmpName != nullptr) FXMPPacket.UpdateProperty(xsExif, xmpName, std::to_string(number));
 }
 
 TWordTagValue TCustomExifData::FocalLengthIn35mmFilm() const {

@@ -13,4 +13,11 @@ requires std::is_integral_v<A> && std::is_integral_v<B> && std::is_integral_v<R>
     return !__builtin_add_overflow(a, b, &result);
 }
 
+// result = a * b; false (result unspecified) when the product does not fit in R.
+template <class A, class B, class R>
+requires std::is_integral_v<A> && std::is_integral_v<B> && std::is_integral_v<R>
+[[nodiscard]] constexpr bool CheckedMultiply(A a, B b, R& result) {
+    return !__builtin_mul_overflow(a, b, &result);
+}
+
 }  // namespace lumivo

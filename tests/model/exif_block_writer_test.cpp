@@ -1,0 +1,244 @@
+// Writing the container as an Exif block: the exact layout, byte orders, the thumbnail, and a
+// maker note that keeps the offset it was loaded from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/model/exif_data.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tag_ids.h"
+#include "support/jpeg_fixtures.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+using test::TTiffDir;
+using test::TTiffEntry;
+
+Bytes Saved(TExifData& data) {
+    TMemoryStream stream;
+    data.SaveToStream(stream);
+    return test::ContentOf(stream);
+}
+
+void Load(TExifData& data, const Bytes& block) {
+    auto stream = test::StreamOf(block);
+    data.LoadFromStream(*stream);
+}
+
+uint32_t U32(const Bytes& b, size_t at, bool big) {
+    return big ? uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3]
+               : uint32_t{b[at + 3]} << 24 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 1]} << 8 | b[at];
+}
+
+struct TLayoutCase {
+    const char* name;
+    TEndianness endianness;
+    std::string make;
+    Bytes expected;
+};
+
+TEST(ExifBlockWriter, WritesTheExactLayout) {
+    const TLayoutCase cases[] = {
+        {"empty container: header and an IFD0 without entries",
+         SmallEndian,
+         "",
+         {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"one string, little-endian",
+         SmallEndian,
+         "Canon",
+         {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 6, 0, 0, 0, 0x1A, 0, 0, 0, 0, 0, 0, 0,
+          'C', 'a', 'n', 'o', 'n', 0}},
+        {"one string, big-endian",
+         BigEndian,
+         "Canon",
+         {'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x0F, 0, 2, 0, 0, 0, 6, 0, 0, 0, 0x1A, 0, 0, 0, 0,
+          'C', 'a', 'n', 'o', 'n', 0}},
+        {"four bytes stay in the entry",
+         SmallEndian,
+         "Abc",
+         {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'A', 'b', 'c', 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExifData data;
+        data.SetEndianness(c.endianness);
+        data.SetCameraMake(c.make);
+        EXPECT_EQ(Saved(data), c.expected);
+    }
+}
+
+TEST(ExifBlockWriter, NumbersFollowTheByteOrderAndSubDirectoriesGetPointers) {
+    for (TEndianness endianness : {SmallEndian, BigEndian}) {
+        SCOPED_TRACE(endianness == BigEndian ? "big-endian" : "little-endian");
+        TExifData data;
+        data.SetEndianness(endianness);
+        data.SetExposureTime(TTiffLongWordFraction::Create(1, 200));
+        data.GPSLatitude().Assign(48u, 51u, 30u, ltNorth);
+        data.SetInteropTypeName("R98");
+        Bytes block = Saved(data);
+
+        TExifData loaded;
+        Load(loaded, block);
+        EXPECT_EQ(loaded.Endianness(), endianness);
+        EXPECT_EQ(loaded.ExposureTime(), TTiffLongWordFraction::Create(1, 200));
+        EXPECT_EQ(loaded.GPSLatitude().AsString(), "48,51,30N");
+        EXPECT_EQ(loaded.InteropTypeName(), "R98");
+        // The pointers were made for the directories written, as one LONG each.
+        for (auto [kind, id] : {std::pair{esGeneral, ttExifOffset}, {esGeneral, ttGPSOffset},
+                                std::pair{esDetails, ttInteropOffset}}) {
+            TExifTag* pointer = loaded.GetSection(kind).Find(id);
+            ASSERT_NE(pointer, nullptr) << id;
+            EXPECT_EQ(pointer->DataType(), tdLong);
+            EXPECT_EQ(pointer->ElementCount(), 1);
+        }
+    }
+}
+
+TEST(ExifBlockWriter, PointersOfEmptyDirectoriesAreDropped) {
+    TExifData data;
+    data.SetCameraMake("Canon");
+    data.GetSection(esGeneral).AddOrUpdate(ttExifOffset, tdLong, 1);
+    data.GetSection(esGeneral).AddOrUpdate(ttGPSOffset, tdLong, 1);
+    EXPECT_EQ(Saved(data).size(), 32u);
+    EXPECT_EQ(data.GetSection(esGeneral).Find(ttExifOffset), nullptr);
+    EXPECT_EQ(data.GetSection(esGeneral).Find(ttGPSOffset), nullptr);
+}
+
+TEST(ExifBlockWriter, ThumbnailIsTheLastThingOfIFD1) {
+    TExifData data;
+    data.SetCameraMake("Canon");
+    auto picture = test::StreamOf(test::ReadFile(test::CorpusDir() / "jpeg" / "Canon_40D.jpg"));
+    data.CreateThumbnail(*picture, 160, 120);
+    Bytes thumbnail = data.Thumbnail().Bytes();
+    Bytes block = Saved(data);
+
+    TExifData loaded;
+    Load(loaded, block);
+    TExifSection& ifd1 = loaded.GetSection(esThumbnail);
+    EXPECT_EQ(ifd1.GetWordValue(259, 0, 0), 6);
+    uint32_t offset = ifd1.GetLongWordValue(ttJPEGInterchangeFormat, 0, 0);
+    uint32_t length = ifd1.GetLongWordValue(ttJPEGInterchangeFormatLength, 0, 0);
+    ASSERT_EQ(length, thumbnail.size());
+    EXPECT_EQ(offset + length, block.size());
+    EXPECT_TRUE(std::equal(thumbnail.begin(), thumbnail.end(), block.begin() + offset));
+    // IFD0's next pointer leads to IFD1.
+    uint16_t entries = static_cast<uint16_t>(block[8] | block[9] << 8);
+    uint32_t next = U32(block, 8 + 2 + 12 * size_t{entries}, false);
+    EXPECT_GT(next, 8u);
+    ASSERT_TRUE(loaded.HasThumbnail());
+    EXPECT_EQ(loaded.Thumbnail().Bytes(), thumbnail);
+}
+
+TEST(ExifBlockWriter, WithoutAThumbnailIFD1IsNotWritten) {
+    TExifData data;
+    data.SetCameraMake("Canon");
+    data.SetThumbnailOrientation(toTopLeft);
+    Bytes block = Saved(data);
+    EXPECT_EQ(U32(block, 8 + 2 + 12, false), 0u);
+}
+
+TEST(ExifBlockWriter, OversizedThumbnailIsShrunkToTheStandardBox) {
+    TExifData data;
+    data.SetCameraMake("Canon");
+    TJPEGImage big;
+    auto noise = test::StreamOf(test::NoiseJPEG(320, 240, 100));
+    big.LoadFromStream(*noise);
+    ASSERT_GT(big.Bytes().size(), 61440u);
+    data.SetThumbnail(&big);
+    Bytes block = Saved(data);
+    EXPECT_EQ(data.Thumbnail().Width(), 160);
+    EXPECT_EQ(data.Thumbnail().Height(), 120);
+    TExifData loaded;
+    Load(loaded, block);
+    EXPECT_EQ(loaded.Thumbnail().Width(), 160);
+    EXPECT_LE(loaded.Thumbnail().Bytes().size(), 61440u);
+}
+
+TEST(ExifBlockWriter, SavingTwiceGivesTheSameBytes) {
+    for (const auto& file : test::CorpusJpegs()) {
+        SCOPED_TRACE(file.filename().string());
+        TExifData data;
+        data.LoadFromGraphic(file.string());
+        Bytes first = Saved(data);
+        EXPECT_EQ(Saved(data), first);
+    }
+}
+
+// An Exif block whose maker note lies at a chosen offset, with IFD0 holding the given strings.
+Bytes WithNoteAt(uint32_t noteOffset, const Bytes& note, const std::string& description = "",
+                 const std::string& copyright = "") {
+    std::vector<TTiffEntry> ifd0 = {{271, tdAscii, 6, test::Ascii("Canon")}};
+    if (!description.empty())
+        ifd0.push_back({270, tdAscii, static_cast<int32_t>(description.size() + 1), test::Ascii(description)});
+    if (!copyright.empty())
+        ifd0.push_back({33432, tdAscii, static_cast<int32_t>(copyright.size() + 1), test::Ascii(copyright)});
+    ifd0.push_back({ttExifOffset, tdLong, 1, {}, 1});
+    Bytes tiff = test::BuildTiff(
+        false, {{ifd0}, {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
+    if (tiff.size() > noteOffset) throw std::logic_error("the directories reach the maker note");
+    tiff.resize(noteOffset);
+    tiff.insert(tiff.end(), note.begin(), note.end());
+    return tiff;
+}
+
+Bytes NoteBytes(size_t size) {
+    Bytes note(size);
+    for (size_t i = 0; i < size; ++i) note[i] = static_cast<uint8_t>(i * 7 + 1);
+    return note;
+}
+
+TEST(ExifBlockWriter, MakerNoteKeepsItsOffset) {
+    Bytes note = NoteBytes(64);
+    TExifData data;
+    Load(data, WithNoteAt(0x300, note));
+    Bytes block = Saved(data);
+    ASSERT_GE(block.size(), 0x300 + note.size());
+    EXPECT_TRUE(std::equal(note.begin(), note.end(), block.begin() + 0x300));
+    TExifData loaded;
+    Load(loaded, block);
+    TExifTag* saved = loaded.GetSection(esDetails).Find(ttMakerNote);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->OriginalDataOffset(), 0x300u);
+}
+
+TEST(ExifBlockWriter, DirectoriesThatWouldCrossTheMakerNoteMoveBehindIt) {
+    // Two long strings make IFD0 reach past the note at 712: IFD0 itself moves behind the note,
+    // and the header must say where it went.
+    const std::string longText(12000, 'x');
+    Bytes note = NoteBytes(100);
+    TExifData data;
+    Load(data, WithNoteAt(712, note));
+    data.SetImageDescription(longText);
+    data.SetCopyright(std::string(12000, 'y'));
+    Bytes block = Saved(data);
+    EXPECT_TRUE(std::equal(note.begin(), note.end(), block.begin() + 712));
+    EXPECT_EQ(U32(block, 4, false), 712u + note.size());
+
+    TExifData loaded;
+    Load(loaded, block);
+    EXPECT_EQ(loaded.CameraMake(), "Canon");
+    EXPECT_EQ(loaded.ImageDescription(), longText);
+    TExifTag* saved = loaded.GetSection(esDetails).Find(ttMakerNote);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->OriginalDataOffset(), 712u);
+    EXPECT_EQ(Bytes(saved->DataBytes(), saved->DataBytes() + saved->DataSize()), note);
+}
+
+TEST(ExifBlockWriter, OffsetSchemaMovesThePinnedNoteBackAndIsUsedUp) {
+    Bytes note = NoteBytes(32);
+    TExifData data;
+    Load(data, WithNoteAt(0x400, note));
+    data.SetOffsetSchema(0x100);
+    Bytes block = Saved(data);
+    EXPECT_TRUE(std::equal(note.begin(), note.end(), block.begin() + 0x300));
+    EXPECT_EQ(data.OffsetSchema(), TLongIntTagValue(0));
+}
+
+}  // namespace
+}  // namespace lumivo

@@ -1,0 +1,258 @@
+// Saving the container into JPEG and Photoshop files in place: which segments and resources are
+// replaced, what stays, and that a save that cannot be made leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/base/jpeg_header_parser.h"
+#include "exif/base/psd.h"
+#include "exif/model/exif_data.h"
+#include "exif/tiff/tag_ids.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+
+const Bytes App0Jfif = test::Segment(0xE0, test::BytesOf(std::string_view("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+const Bytes App0Jfxx = test::Segment(0xE0, test::BytesOf(std::string_view("JFXX\0\x10", 6)));
+const Bytes Comment = test::Segment(0xFE, test::BytesOf("a comment"));
+
+// A frame header of a baseline picture of the given size.
+Bytes Frame(uint16_t width, uint16_t height) {
+    return test::Segment(0xC0, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+}
+
+// The markers of the segments before the scan, with the first bytes of each payload's signature.
+std::vector<std::string> Layout(const Bytes& jpeg) {
+    std::vector<std::string> out;
+    auto stream = test::StreamOf(jpeg);
+    for (const auto& segment : ScanJPEGSegments(*stream, TJPEGMarkers::All())) {
+        if (segment->MarkerNum() == 0xDA) break;
+        std::string name = std::to_string(segment->MarkerNum());
+        if (segment->IsExifBlock(true)) name = "Exif";
+        if (segment->IsXMPBlock(true)) name = "XMP";
+        out.push_back(name);
+    }
+    return out;
+}
+
+Bytes SaveInto(TExifData& data, const Bytes& picture) {
+    TMemoryStream stream;
+    stream.WriteBuffer(picture.data(), static_cast<int64_t>(picture.size()));
+    data.SaveToGraphic(stream);
+    return test::ContentOf(stream);
+}
+
+const Bytes ValidXMP = test::XMPPayload(
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/jpeg\"/></rdf:RDF></x:xmpmeta>");
+
+const std::string E = std::to_string(0xE0), C = std::to_string(0xC0), F = std::to_string(0xFE);
+
+struct TJPEGCase {
+    const char* name;
+    Bytes picture;
+    bool withExif;
+    bool withXMP;
+    std::vector<std::string> layout;
+};
+
+TEST(ExifGraphicSave, ReplacesTheFirstExifAndXMPSegmentsAndKeepsTheRest) {
+    const TJPEGCase cases[] = {
+        {"no metadata before, an Exif segment after", test::Jpeg({App0Jfif, Frame(8, 8)}), true, false,
+         {E, "Exif", C}},
+        {"an empty container removes the Exif segment",
+         test::Jpeg({App0Jfif, test::Segment(0xE1, test::ExifPayload()), Frame(8, 8)}), false, false, {E, C}},
+        {"two APP0 segments stay in front, in order",
+         test::Jpeg({App0Jfif, App0Jfxx, Comment, test::Segment(0xE1, test::ExifPayload()), Frame(8, 8)}),
+         true, false, {E, E, "Exif", F, C}},
+        {"XMP before Exif: both replaced, the new Exif first; a second Exif stays",
+         test::Jpeg({test::Segment(0xE1, ValidXMP), test::Segment(0xE1, test::ExifPayload()),
+                     test::Segment(0xE1, test::ExifPayload('M')), Frame(8, 8)}),
+         true, true, {"Exif", "XMP", "Exif", C}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExifData data;
+        data.LoadFromGraphic(*test::StreamOf(c.picture));
+        if (c.withExif) data.SetCameraMake("Canon");
+        if (!c.withXMP) data.XMPPacket().Clear();
+        Bytes saved = SaveInto(data, c.picture);
+        EXPECT_EQ(Layout(saved), c.layout);
+        // The scan and everything after the frame header are copied as they were.
+        Bytes tail = test::ScanAndEOI();
+        EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), saved.rbegin()));
+        TExifData reloaded;
+        ASSERT_TRUE(reloaded.LoadFromGraphic(*test::StreamOf(saved)));
+        EXPECT_EQ(reloaded.CameraMake(), c.withExif ? "Canon" : "");
+    }
+}
+
+TEST(ExifGraphicSave, PixelSizeComesFromTheFrameHeader) {
+    Bytes picture = test::Jpeg({App0Jfif, Frame(3264, 2448)});
+    TExifData data;
+    data.SetExifImageWidth(4000u);
+    data.SetXMPWritePolicy(xwAlwaysUpdate);
+    Bytes saved = SaveInto(data, picture);
+    TExifData reloaded;
+    reloaded.LoadFromGraphic(*test::StreamOf(saved));
+    EXPECT_EQ(reloaded.ExifImageWidth(), TLongWordTagValue(3264u));
+    EXPECT_EQ(reloaded.ExifImageHeight(), TLongWordTagValue(2448u));
+    TXMPSchema* exif = reloaded.XMPPacket().FindSchema(xsExif);
+    ASSERT_NE(exif, nullptr);
+    EXPECT_EQ(exif->FindProperty("PixelYDimension")->ReadValue(""), "2448");
+}
+
+TEST(ExifGraphicSave, PacketThatCannotBeParsedIsKeptAndDoesNotStopTheSave) {
+    const Bytes brokenXMP = test::XMPPayload("<x:xmpmeta><rdf:RDF><unclosed");
+    Bytes picture = test::Jpeg({test::Segment(0xE1, test::ExifPayload()), test::Segment(0xE1, brokenXMP),
+                                Frame(640, 480)});
+    TExifData data;
+    data.LoadFromGraphic(*test::StreamOf(picture));
+    // Through the section: the setter itself would try the packet.
+    data.GetSection(esDetails).SetLongWordValue(ttExifImageWidth, 0, 100);
+    Bytes saved;
+    ASSERT_NO_THROW(saved = SaveInto(data, picture));
+    TExifData reloaded;
+    reloaded.LoadFromGraphic(*test::StreamOf(saved));
+    EXPECT_EQ(reloaded.ExifImageWidth(), TLongWordTagValue(640u));
+    auto stream = test::StreamOf(saved);
+    bool found = false;
+    for (const auto& segment : ScanJPEGSegments(*stream, {0xE1})) {
+        if (!segment->IsXMPBlock(true)) continue;
+        found = true;
+        EXPECT_EQ(Bytes(segment->Data().Memory(), segment->Data().Memory() + segment->Data().Size()), brokenXMP);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(ExifGraphicSave, OtherFormatsAreRefusedAndLeftAlone) {
+    test::TScratchDir dir;
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
+    test::WriteFile(dir / "a.png", png);
+    TExifData data;
+    EXPECT_FALSE(data.LoadFromGraphic((dir / "a.png").string()));
+    data.SetCameraMake("Canon");
+    EXPECT_THROW(data.SaveToGraphic((dir / "a.png").string()), EUnsupportedGraphicFormat);
+    EXPECT_EQ(test::ReadFile(dir / "a.png"), png);
+}
+
+TEST(ExifGraphicSave, BlockTooLargeForAJPEGSegmentIsRefusedBeforeTheFileIsTouched) {
+    test::TScratchDir dir;
+    Bytes picture = test::Jpeg({App0Jfif, Frame(8, 8)});
+    test::WriteFile(dir / "a.jpg", picture);
+    TExifData data;
+    data.SetCameraMake("Canon");
+    data.SetImageDescription(std::string(70000, 'd'));
+    try {
+        data.SaveToGraphic((dir / "a.jpg").string());
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("65527"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.jpg"), picture);
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"a.jpg"});
+}
+
+TEST(ExifGraphicSave, LargeFilesGoThroughATemporaryFileWithTheSameResult) {
+    // A comment segment in front of the scan and a long tail after it bring the file above 16 MB.
+    Bytes tail(17u << 20, 0x5A);
+    Bytes picture = test::Concat({test::Jpeg({App0Jfif, Frame(8, 8)}), tail});
+    TExifData data;
+    data.SetCameraMake("Canon");
+    TMemoryStream expected;
+    auto source = test::StreamOf(picture);
+    data.SaveToJPEG(*source, expected);
+    EXPECT_EQ(SaveInto(data, picture), test::ContentOf(expected));
+}
+
+// A TIFF file (as camera raws are) whose maker note lies far into the file: a directory with a
+// short value and a text whose offset counts from the start of the file, as in many cameras' notes.
+Bytes RawWithFarMakerNote(uint32_t noteOffset) {
+    const std::string text = "hello world";
+    Bytes note;
+    auto put16 = [&](uint16_t v) {
+        note.push_back(static_cast<uint8_t>(v));
+        note.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) note.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put16(2);
+    put16(1), put16(tdShort), put32(1), put16(7), put16(0);
+    put16(2), put16(tdAscii), put32(static_cast<uint32_t>(text.size() + 1)), put32(noteOffset + 30);
+    put32(0);
+    note.insert(note.end(), text.begin(), text.end());
+    note.push_back(0);
+    Bytes tiff = test::BuildTiff(
+        false, {{{{271, tdAscii, 5, test::Ascii("Fake")}, {ttExifOffset, tdLong, 1, {}, 1}}},
+                {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
+    tiff.resize(noteOffset);
+    tiff.insert(tiff.end(), note.begin(), note.end());
+    return tiff;
+}
+
+TEST(ExifGraphicSave, MakerNoteFarIntoARawIsMovedBehindTheDirectories) {
+    // Kept at its place, the note would stretch the block far beyond what a segment carries.
+    TExifData raw;
+    ASSERT_TRUE(raw.LoadFromGraphic(*test::StreamOf(RawWithFarMakerNote(200000))));
+    auto tagsOf = [](TExifData& data) {
+        std::vector<std::string> tags;
+        for (TExifTag* tag : data.GetSection(esMakerNote).Tags())
+            tags.push_back(std::to_string(tag->ID()) + "=" + tag->AsString());
+        return tags;
+    };
+    std::vector<std::string> sourceTags = tagsOf(raw);
+    ASSERT_EQ(sourceTags, (std::vector<std::string>{"1=7", "2=hello world"}));
+
+    Bytes saved = SaveInto(raw, test::Jpeg({App0Jfif, Frame(8, 8)}));
+    EXPECT_LT(saved.size(), 2000u);
+    TExifData copy;
+    copy.LoadFromGraphic(*test::StreamOf(saved));
+    EXPECT_FALSE(copy.OffsetSchema().MissingOrInvalid());
+    EXPECT_NE(copy.OffsetSchema().Value(), 0);
+    EXPECT_EQ(tagsOf(copy), sourceTags);
+    // Saved again from the copy, the note stays readable.
+    Bytes again = SaveInto(copy, saved);
+    TExifData third;
+    third.LoadFromGraphic(*test::StreamOf(again));
+    EXPECT_EQ(tagsOf(third), sourceTags);
+}
+
+TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
+    Bytes psd = test::ReadFile(test::CorpusDir() / "psd" / "exiv2-photoshop.psd");
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(*test::StreamOf(psd)));
+    std::string make = data.CameraMake();
+    data.SetCameraModel("Edited");
+    Bytes saved = SaveInto(data, psd);
+
+    TPSDInfo before, after;
+    std::vector<uint16_t> idsBefore, idsAfter;
+    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(psd), before)) idsBefore.push_back(block->TypeID());
+    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(saved), after)) idsAfter.push_back(block->TypeID());
+    // Exif first, then IPTC when there is any, then XMP, then the file's other resources.
+    ASSERT_FALSE(idsAfter.empty());
+    EXPECT_EQ(idsAfter.front(), AdobeExifBlockID);
+    for (uint16_t id : idsBefore) {
+        if (id != AdobeExifBlockID && id != AdobeXMPBlockID)
+            EXPECT_NE(std::find(idsAfter.begin(), idsAfter.end(), id), idsAfter.end()) << id;
+    }
+    // Layers and picture data are copied byte for byte.
+    EXPECT_TRUE(std::equal(psd.begin() + before.LayersSectionOffset(), psd.end(),
+                           saved.begin() + after.LayersSectionOffset(), saved.end()));
+    TExifData reloaded;
+    reloaded.LoadFromGraphic(*test::StreamOf(saved));
+    EXPECT_EQ(reloaded.CameraMake(), make);
+    EXPECT_EQ(reloaded.CameraModel(), "Edited");
+    EXPECT_FALSE(reloaded.XMPPacket().Empty());
+}
+
+}  // namespace
+}  // namespace lumivo
