@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/segments_command.h"
+#include "cli/show_command.h"
 #include "cli/tags_command.h"
 #include "cli/thumbnail_command.h"
 #include "cli/xmp_command.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int status = 0;
     lumivo::cli::RegisterSegmentsCommand(app, status);
+    lumivo::cli::RegisterShowCommand(app, status);
     lumivo::cli::RegisterTagsCommand(app, status);
     lumivo::cli::RegisterThumbnailCommand(app, status);
     lumivo::cli::RegisterXmpCommand(app, status);

@@ -1,0 +1,59 @@
+#include "cli/show_command.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/file_command.h"
+#include "cli/property_values.h"
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/model/exif_data.h"
+#include "exif/platform/file_stream.h"
+
+namespace lumivo::cli {
+
+namespace {
+
+struct TShowOptions : TFileCommandOptions {
+    bool All = false;
+};
+
+int RunShow(const TShowOptions& options) {
+    TExifData data;
+    std::string error;
+    std::vector<TShownProperty> properties;
+    try {
+        TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
+        if (!data.LoadFromGraphic(stream)) throw EUnsupportedGraphicFormat();
+        properties = ShowProperties(data, error);
+    } catch (const std::exception& e) {
+        // Half-loaded data would pass for a file without those tags, so nothing is listed.
+        error = e.what();
+    }
+    if (options.Json) {
+        json values = json::object();
+        for (auto& property : properties) values[property.Name] = std::move(property.Value);
+        PrintJson({{"file", options.FileName}, {"properties", std::move(values)}}, error);
+    } else {
+        for (const auto& property : properties) {
+            if (property.Missing && !options.All) continue;
+            std::cout << property.Name << ':' << (property.Text.empty() ? "" : " ") << property.Text << '\n';
+        }
+    }
+    return Finish(options, error);
+}
+
+}  // namespace
+
+void RegisterShowCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<TShowOptions>();
+    CLI::App* command =
+        app.add_subcommand("show", "Print the typed Exif properties of a JPEG, PSD or TIFF file");
+    command->add_option("FILE", options->FileName, "the JPEG, PSD or TIFF file")->required();
+    command->add_flag("--json", options->Json, "print JSON (with every property) instead of text");
+    command->add_flag("--all", options->All, "also list the properties that are missing");
+    command->callback([options, &status] { status = RunShow(*options); });
+}
+
+}  // namespace lumivo::cli
