@@ -18,6 +18,7 @@
 #include "exif/model/exif_data.h"
 #include "exif/model/exif_section.h"
 #include "exif/platform/date_time.h"
+#include "support/exif_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -25,42 +26,19 @@ namespace lumivo {
 namespace {
 
 using test::Bytes;
+using test::Put;
+using test::PutAscii;
+using test::PutRationals;
+using test::PutShort;
+using test::Show;
+using test::StateOf;
+using test::TMirroring;
+using test::TNameOf;
+using test::TTagState;
+using test::Xmp;
+using test::XmpProperty;
 
 // Tags and packet contents, inspected without going through the properties.
-
-struct TTagState {
-    uint16_t type;
-    int32_t count;
-    Bytes data;
-    bool operator==(const TTagState&) const = default;
-};
-
-void PrintTo(const TTagState& s, std::ostream* os) {
-    *os << "{type " << s.type << ", count " << s.count << ", bytes";
-    for (uint8_t b : s.data) *os << ' ' << static_cast<int>(b);
-    *os << '}';
-}
-
-std::optional<TTagState> StateOf(TCustomExifData& data, TExifSectionKind kind, TTiffTagID id) {
-    TExifTag* tag = data.GetSection(kind).Find(id);
-    if (tag == nullptr) return std::nullopt;
-    return TTagState{tag->DataType(), tag->ElementCount(),
-                     Bytes(tag->DataBytes(), tag->DataBytes() + tag->DataSize())};
-}
-
-void Put(TExifData& data, TExifSectionKind kind, TTiffTagID id, TTiffDataType type, int32_t count,
-         const Bytes& bytes) {
-    data.GetSection(kind).AddOrUpdate(id, type, count, bytes.empty() ? nullptr : bytes.data());
-}
-
-void PutAscii(TExifData& data, TExifSectionKind kind, TTiffTagID id, const std::string& text) {
-    Bytes bytes = test::Ascii(text);
-    Put(data, kind, id, tdAscii, static_cast<int32_t>(bytes.size()), bytes);
-}
-
-void PutShort(TExifData& data, TExifSectionKind kind, TTiffTagID id, uint16_t value) {
-    Put(data, kind, id, tdShort, 1, test::Shorts({value}));
-}
 
 Bytes AsciiState(const std::string& text) {
     return test::Ascii(text);
@@ -92,36 +70,6 @@ Bytes SRationals(std::initializer_list<std::pair<int32_t, int32_t>> values) {
     return out;
 }
 
-TXMPProperty* XmpProperty(TCustomExifData& data, TXMPNamespace ns, const std::string& name) {
-    TXMPSchema* schema = data.XMPPacket().FindSchema(ns);
-    return schema == nullptr ? nullptr : schema->FindProperty(name);
-}
-
-// A property's text: the simple value, the default item of an Alt array, or the items of a Bag
-// or Seq joined by '|'; nothing when the property is absent.
-std::optional<std::string> Xmp(TCustomExifData& data, TXMPNamespace ns, const std::string& name) {
-    TXMPProperty* prop = XmpProperty(data, ns, name);
-    if (prop == nullptr) return std::nullopt;
-    switch (prop->Kind()) {
-        case xpSimple:
-            return prop->ReadValue(std::string());
-        case xpAltArray: {
-            TXMPProperty* item = prop->FindSubProperty("x-default");
-            return item == nullptr ? std::string("<no x-default>") : item->ReadValue(std::string());
-        }
-        case xpStructure:
-            return std::string("<structure>");
-        default: {
-            std::string joined;
-            for (int i = 0; i < prop->SubPropertyCount(); ++i) {
-                if (i > 0) joined += '|';
-                joined += prop->GetSubProperty(i)->ReadValue(std::string());
-            }
-            return joined;
-        }
-    }
-}
-
 std::optional<TXMPPropertyKind> XmpKind(TCustomExifData& data, TXMPNamespace ns, const std::string& name) {
     TXMPProperty* prop = XmpProperty(data, ns, name);
     if (prop == nullptr) return std::nullopt;
@@ -144,33 +92,6 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
     parts.MilliSecond = ms;
     return EncodeDateTime(parts);
 }
-
-std::string Show(TDateTimeTagValue value) {
-    if (value.MissingOrInvalid()) return "missing";
-    TDateTimeParts p = DecodeDateTime(value.Value());
-    char text[40];
-    std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.3d", p.Year, p.Month, p.Day, p.Hour,
-                  p.Minute, p.Second, p.MilliSecond);
-    return text;
-}
-
-template <class T>
-std::string Show(TTiffFraction<T> f) {
-    return std::to_string(f.Numerator) + "/" + std::to_string(f.Denominator);
-}
-
-// Names parameterised cases after their property.
-struct TNameOf {
-    template <class T>
-    std::string operator()(const testing::TestParamInfo<T>& info) const {
-        return info.param.name;
-    }
-};
-
-// A container whose mirror creates what it needs, so that every mirrored value is visible.
-struct TMirroring : TExifData {
-    TMirroring() { SetXMPWritePolicy(xwAlwaysUpdate); }
-};
 
 struct TXmpTarget {
     TXMPNamespace ns;

@@ -12,6 +12,7 @@
 #include "exif/model/exif_data.h"
 #include "exif/model/exif_section.h"
 #include "exif/platform/format_settings.h"
+#include "support/exif_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -19,64 +20,17 @@ namespace lumivo {
 namespace {
 
 using test::Bytes;
-
-struct TTagState {
-    uint16_t type;
-    int32_t count;
-    Bytes data;
-    bool operator==(const TTagState&) const = default;
-};
-
-void PrintTo(const TTagState& s, std::ostream* os) {
-    *os << "{type " << s.type << ", count " << s.count << ", bytes";
-    for (uint8_t b : s.data) *os << ' ' << static_cast<int>(b);
-    *os << '}';
-}
-
-std::optional<TTagState> StateOf(TCustomExifData& data, TExifSectionKind kind, TTiffTagID id) {
-    TExifTag* tag = data.GetSection(kind).Find(id);
-    if (tag == nullptr) return std::nullopt;
-    return TTagState{tag->DataType(), tag->ElementCount(),
-                     Bytes(tag->DataBytes(), tag->DataBytes() + tag->DataSize())};
-}
-
-void Put(TExifData& data, TExifSectionKind kind, TTiffTagID id, TTiffDataType type, int32_t count,
-         const Bytes& bytes) {
-    data.GetSection(kind).AddOrUpdate(id, type, count, bytes.empty() ? nullptr : bytes.data());
-}
-
-void PutAscii(TExifData& data, TExifSectionKind kind, TTiffTagID id, const std::string& text) {
-    Bytes bytes = test::Ascii(text);
-    Put(data, kind, id, tdAscii, static_cast<int32_t>(bytes.size()), bytes);
-}
-
-void PutShort(TExifData& data, TExifSectionKind kind, TTiffTagID id, uint16_t value) {
-    Put(data, kind, id, tdShort, 1, test::Shorts({value}));
-}
-
-void PutRationals(TExifData& data, TExifSectionKind kind, TTiffTagID id,
-                  std::initializer_list<std::pair<uint32_t, uint32_t>> values) {
-    Put(data, kind, id, tdRational, static_cast<int32_t>(values.size()), test::Rationals(values));
-}
-
-TXMPProperty* XmpProperty(TCustomExifData& data, TXMPNamespace ns, const std::string& name) {
-    TXMPSchema* schema = data.XMPPacket().FindSchema(ns);
-    return schema == nullptr ? nullptr : schema->FindProperty(name);
-}
-
-// A simple property's value, or the items of an array joined by '|'; nothing when absent.
-std::optional<std::string> Xmp(TCustomExifData& data, TXMPNamespace ns, const std::string& name) {
-    TXMPProperty* prop = XmpProperty(data, ns, name);
-    if (prop == nullptr) return std::nullopt;
-    if (prop->Kind() == xpSimple) return prop->ReadValue(std::string());
-    if (prop->Kind() == xpStructure) return std::string("<structure>");
-    std::string joined;
-    for (int i = 0; i < prop->SubPropertyCount(); ++i) {
-        if (i > 0) joined += '|';
-        joined += prop->GetSubProperty(i)->ReadValue(std::string());
-    }
-    return joined;
-}
+using test::Put;
+using test::PutAscii;
+using test::PutRationals;
+using test::PutShort;
+using test::Show;
+using test::StateOf;
+using test::TMirroring;
+using test::TNameOf;
+using test::TTagState;
+using test::Xmp;
+using test::XmpProperty;
 
 std::optional<std::string> XmpField(TCustomExifData& data, const std::string& name,
                                     const std::string& field) {
@@ -86,18 +40,9 @@ std::optional<std::string> XmpField(TCustomExifData& data, const std::string& na
     return sub->ReadValue(std::string());
 }
 
-template <class T>
-std::string Show(TTiffFraction<T> f) {
-    return std::to_string(f.Numerator) + "/" + std::to_string(f.Denominator);
-}
-
 TTiffLongWordFraction Fraction(uint32_t numerator, uint32_t denominator) {
     return TTiffLongWordFraction::Create(numerator, denominator);
 }
-
-struct TMirroring : TExifData {
-    TMirroring() { SetXMPWritePolicy(xwAlwaysUpdate); }
-};
 
 // Counts the container's change reports.
 struct TChangeCounter {
@@ -117,13 +62,6 @@ public:
 
 private:
     char FOld;
-};
-
-struct TNameOf {
-    template <class T>
-    std::string operator()(const testing::TestParamInfo<T>& info) const {
-        return info.param.name;
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
