@@ -12,6 +12,7 @@
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/graphics/thumbnail_maker.h"
 #include "exif/model/exif_data.h"
+#include "exif/model/exif_section.h"
 #include "exif/platform/checked_math.h"
 #include "exif/platform/memory_stream.h"
 #include "exif/tiff/tag_ids.h"
@@ -29,16 +30,7 @@ constexpr int64_t MaxEntries = 65535;
 
 // The tag that holds a directory's offset, and the thumbnail's.
 TTiffTagID OffsetTagOf(TExifSectionKind kind) {
-    switch (kind) {
-        case esDetails:
-            return ttExifOffset;
-        case esInterop:
-            return ttInteropOffset;
-        case esGPS:
-            return ttGPSOffset;
-        default:
-            return ttJPEGInterchangeFormat;
-    }
+    return kind == esThumbnail ? ttJPEGInterchangeFormat : SubDirectoryTagOf(kind);
 }
 
 struct TSectionLayout {
@@ -49,10 +41,14 @@ struct TSectionLayout {
     int64_t Size() const { return DirectorySize + DataSize; }
 };
 
-int64_t ExternalSize(const TExifTag& tag) { return tag.DataSize() > 4 ? tag.DataSize() : 0; }
+int64_t ExternalSize(const TExifTag& tag) {
+    return tag.DataSize() > 4 ? tag.DataSize() : 0;
+}
 
 // Writes a value the layout decided into a tag's data, without reporting a change.
-void StoreUInt32(TExifTag& tag, uint32_t value) { std::memcpy(tag.DataBytes(), &value, sizeof value); }
+void StoreUInt32(TExifTag& tag, uint32_t value) {
+    std::memcpy(tag.DataBytes(), &value, sizeof value);
+}
 
 uint32_t AsOffset(int64_t value) {
     if (value < 0 || value > std::numeric_limits<uint32_t>::max()) throw EWriteError(SExifBlockTooLarge);
@@ -142,7 +138,8 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
         }
         TExtendableExifSection& thumbnailSection = GetSection(esThumbnail);
         thumbnailSection.SetWordValue(ttCompression, 0, JPEGCompression);
-        thumbnailSection.SetLongWordValue(ttJPEGInterchangeFormatLength, 0, static_cast<uint32_t>(thumbnail.Size()));
+        thumbnailSection.SetLongWordValue(ttJPEGInterchangeFormatLength, 0,
+                                          static_cast<uint32_t>(thumbnail.Size()));
         sizeSection(esThumbnail, {esThumbnail});
         layout[esThumbnail].DataSize += thumbnail.Size();
     }
@@ -163,7 +160,8 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
     int64_t total = pinned ? std::max(next, makerNoteAt + static_cast<int64_t>(makerNote->DataSize())) : next;
     AsOffset(total);
     for (TExifSectionKind kind : {esDetails, esInterop, esGPS}) {
-        if (layout[kind].OffsetTag != nullptr) StoreUInt32(*layout[kind].OffsetTag, AsOffset(layout[kind].Offset));
+        if (layout[kind].OffsetTag != nullptr)
+            StoreUInt32(*layout[kind].OffsetTag, AsOffset(layout[kind].Offset));
     }
     if (layout[esThumbnail].OffsetTag != nullptr) {
         const TSectionLayout& ifd1 = layout[esThumbnail];

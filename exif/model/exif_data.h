@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "exif/base/update_in_place.h"
 #include "exif/model/custom_exif_data.h"
 #include "exif/model/exif_section.h"
 #include "exif/platform/memory_stream.h"
 #include "exif/platform/stream_persist.h"
-#include "exif/base/update_in_place.h"
 
 namespace lumivo {
 

@@ -436,16 +436,25 @@ int32_t TExifSection::DirIndex() {
     switch (FKind) {
         case esGeneral:
             return 0;
+        case esThumbnail:
+            return 1;
+        default: {
+            TTiffTagID pointer = SubDirectoryTagOf(FKind);
+            return pointer != 0 ? pointer : -1;
+        }
+    }
+}
+
+TTiffTagID SubDirectoryTagOf(TExifSectionKind kind) {
+    switch (kind) {
         case esDetails:
             return ttExifOffset;
         case esInterop:
             return ttInteropOffset;
         case esGPS:
             return ttGPSOffset;
-        case esThumbnail:
-            return 1;
         default:
-            return -1;
+            return 0;
     }
 }
 

@@ -142,6 +142,9 @@ public:
     void CopyTags(const TExifSection& section);
 };
 
+// The tag that points to a sub-directory of that kind (Exif, interoperability, GPS); 0 for others.
+TTiffTagID SubDirectoryTagOf(TExifSectionKind kind);
+
 // Whether a tag of IFD0 of a TIFF file belongs to the Exif data rather than to the image's structure.
 bool IsMainDirectoryExifTag(TTiffTagID id, uint16_t dataType);
 

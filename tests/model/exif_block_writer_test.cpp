@@ -49,20 +49,16 @@ TEST(ExifBlockWriter, WritesTheExactLayout) {
          SmallEndian,
          "",
          {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"one string, little-endian",
-         SmallEndian,
-         "Canon",
-         {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 6, 0, 0, 0, 0x1A, 0, 0, 0, 0, 0, 0, 0,
-          'C', 'a', 'n', 'o', 'n', 0}},
-        {"one string, big-endian",
-         BigEndian,
-         "Canon",
-         {'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x0F, 0, 2, 0, 0, 0, 6, 0, 0, 0, 0x1A, 0, 0, 0, 0,
-          'C', 'a', 'n', 'o', 'n', 0}},
-        {"four bytes stay in the entry",
-         SmallEndian,
-         "Abc",
-         {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'A', 'b', 'c', 0, 0, 0, 0, 0}},
+        {"one string, little-endian", SmallEndian, "Canon", {'I', 'I', 0x2A, 0,    8,   0,   0,   0,
+                                                             1,   0,   0x0F, 0x01, 2,   0,   6,   0,
+                                                             0,   0,   0x1A, 0,    0,   0,   0,   0,
+                                                             0,   0,   'C',  'a',  'n', 'o', 'n', 0}},
+        {"one string, big-endian", BigEndian, "Canon", {'M',  'M', 0, 0x2A, 0,   0,   0,   8,   0,   1, 0x01,
+                                                        0x0F, 0,   2, 0,    0,   0,   6,   0,   0,   0, 0x1A,
+                                                        0,    0,   0, 0,    'C', 'a', 'n', 'o', 'n', 0}},
+        {"four bytes stay in the entry", SmallEndian, "Abc", {'I', 'I',  0x2A, 0, 8, 0, 0, 0, 1,
+                                                              0,   0x0F, 0x01, 2, 0, 4, 0, 0, 0,
+                                                              'A', 'b',  'c',  0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +86,8 @@ TEST(ExifBlockWriter, NumbersFollowTheByteOrderAndSubDirectoriesGetPointers) {
         EXPECT_EQ(loaded.GPSLatitude().AsString(), "48,51,30N");
         EXPECT_EQ(loaded.InteropTypeName(), "R98");
         // The pointers were made for the directories written, as one LONG each.
-        for (auto [kind, id] : {std::pair{esGeneral, ttExifOffset}, {esGeneral, ttGPSOffset},
+        for (auto [kind, id] : {std::pair{esGeneral, ttExifOffset},
+                                {esGeneral, ttGPSOffset},
                                 std::pair{esDetails, ttInteropOffset}}) {
             TExifTag* pointer = loaded.GetSection(kind).Find(id);
             ASSERT_NE(pointer, nullptr) << id;
@@ -175,12 +172,15 @@ Bytes WithNoteAt(uint32_t noteOffset, const Bytes& note, const std::string& desc
                  const std::string& copyright = "") {
     std::vector<TTiffEntry> ifd0 = {{271, tdAscii, 6, test::Ascii("Canon")}};
     if (!description.empty())
-        ifd0.push_back({270, tdAscii, static_cast<int32_t>(description.size() + 1), test::Ascii(description)});
+        ifd0.push_back(
+            {270, tdAscii, static_cast<int32_t>(description.size() + 1), test::Ascii(description)});
     if (!copyright.empty())
         ifd0.push_back({33432, tdAscii, static_cast<int32_t>(copyright.size() + 1), test::Ascii(copyright)});
     ifd0.push_back({ttExifOffset, tdLong, 1, {}, 1});
     Bytes tiff = test::BuildTiff(
-        false, {{ifd0}, {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
+        false,
+        {{ifd0},
+         {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
     if (tiff.size() > noteOffset) throw std::logic_error("the directories reach the maker note");
     tiff.resize(noteOffset);
     tiff.insert(tiff.end(), note.begin(), note.end());

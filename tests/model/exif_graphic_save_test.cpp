@@ -23,8 +23,9 @@ const Bytes Comment = test::Segment(0xFE, test::BytesOf("a comment"));
 
 // A frame header of a baseline picture of the given size.
 Bytes Frame(uint16_t width, uint16_t height) {
-    return test::Segment(0xC0, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+    return test::Segment(0xC0,
+                         {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                          static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
 }
 
 // The markers of the segments before the scan, with the first bytes of each payload's signature.
@@ -65,17 +66,27 @@ struct TJPEGCase {
 
 TEST(ExifGraphicSave, ReplacesTheFirstExifAndXMPSegmentsAndKeepsTheRest) {
     const TJPEGCase cases[] = {
-        {"no metadata before, an Exif segment after", test::Jpeg({App0Jfif, Frame(8, 8)}), true, false,
+        {"no metadata before, an Exif segment after",
+         test::Jpeg({App0Jfif, Frame(8, 8)}),
+         true,
+         false,
          {E, "Exif", C}},
         {"an empty container removes the Exif segment",
-         test::Jpeg({App0Jfif, test::Segment(0xE1, test::ExifPayload()), Frame(8, 8)}), false, false, {E, C}},
+         test::Jpeg({App0Jfif, test::Segment(0xE1, test::ExifPayload()), Frame(8, 8)}),
+         false,
+         false,
+         {E, C}},
         {"two APP0 segments stay in front, in order",
          test::Jpeg({App0Jfif, App0Jfxx, Comment, test::Segment(0xE1, test::ExifPayload()), Frame(8, 8)}),
-         true, false, {E, E, "Exif", F, C}},
+         true,
+         false,
+         {E, E, "Exif", F, C}},
         {"XMP before Exif: both replaced, the new Exif first; a second Exif stays",
          test::Jpeg({test::Segment(0xE1, ValidXMP), test::Segment(0xE1, test::ExifPayload()),
                      test::Segment(0xE1, test::ExifPayload('M')), Frame(8, 8)}),
-         true, true, {"Exif", "XMP", "Exif", C}},
+         true,
+         true,
+         {"Exif", "XMP", "Exif", C}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +122,8 @@ TEST(ExifGraphicSave, PixelSizeComesFromTheFrameHeader) {
 
 TEST(ExifGraphicSave, PacketThatCannotBeParsedIsKeptAndDoesNotStopTheSave) {
     const Bytes brokenXMP = test::XMPPayload("<x:xmpmeta><rdf:RDF><unclosed");
-    Bytes picture = test::Jpeg({test::Segment(0xE1, test::ExifPayload()), test::Segment(0xE1, brokenXMP),
-                                Frame(640, 480)});
+    Bytes picture = test::Jpeg(
+        {test::Segment(0xE1, test::ExifPayload()), test::Segment(0xE1, brokenXMP), Frame(640, 480)});
     TExifData data;
     data.LoadFromGraphic(*test::StreamOf(picture));
     // Through the section: the setter itself would try the packet.
@@ -127,7 +138,8 @@ TEST(ExifGraphicSave, PacketThatCannotBeParsedIsKeptAndDoesNotStopTheSave) {
     for (const auto& segment : ScanJPEGSegments(*stream, {0xE1})) {
         if (!segment->IsXMPBlock(true)) continue;
         found = true;
-        EXPECT_EQ(Bytes(segment->Data().Memory(), segment->Data().Memory() + segment->Data().Size()), brokenXMP);
+        EXPECT_EQ(Bytes(segment->Data().Memory(), segment->Data().Memory() + segment->Data().Size()),
+                  brokenXMP);
     }
     EXPECT_TRUE(found);
 }
@@ -191,8 +203,9 @@ Bytes RawWithFarMakerNote(uint32_t noteOffset) {
     note.insert(note.end(), text.begin(), text.end());
     note.push_back(0);
     Bytes tiff = test::BuildTiff(
-        false, {{{{271, tdAscii, 5, test::Ascii("Fake")}, {ttExifOffset, tdLong, 1, {}, 1}}},
-                {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
+        false,
+        {{{{271, tdAscii, 5, test::Ascii("Fake")}, {ttExifOffset, tdLong, 1, {}, 1}}},
+         {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteOffset}}, false}});
     tiff.resize(noteOffset);
     tiff.insert(tiff.end(), note.begin(), note.end());
     return tiff;
@@ -235,14 +248,16 @@ TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
 
     TPSDInfo before, after;
     std::vector<uint16_t> idsBefore, idsAfter;
-    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(psd), before)) idsBefore.push_back(block->TypeID());
-    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(saved), after)) idsAfter.push_back(block->TypeID());
+    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(psd), before))
+        idsBefore.push_back(block->TypeID());
+    for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(saved), after))
+        idsAfter.push_back(block->TypeID());
     // Exif first, then IPTC when there is any, then XMP, then the file's other resources.
     ASSERT_FALSE(idsAfter.empty());
     EXPECT_EQ(idsAfter.front(), AdobeExifBlockID);
     for (uint16_t id : idsBefore) {
-        if (id != AdobeExifBlockID && id != AdobeXMPBlockID)
-            EXPECT_NE(std::find(idsAfter.begin(), idsAfter.end(), id), idsAfter.end()) << id;
+        if (id == AdobeExifBlockID || id == AdobeXMPBlockID) continue;
+        EXPECT_NE(std::find(idsAfter.begin(), idsAfter.end(), id), idsAfter.end()) << id;
     }
     // Layers and picture data are copied byte for byte.
     EXPECT_TRUE(std::equal(psd.begin() + before.LayersSectionOffset(), psd.end(),
