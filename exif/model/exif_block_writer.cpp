@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
@@ -32,6 +34,12 @@ constexpr int64_t MaxEntries = 65535;
 TTiffTagID OffsetTagOf(TExifSectionKind kind) {
     return kind == esThumbnail ? ttJPEGInterchangeFormat : SubDirectoryTagOf(kind);
 }
+
+struct TTagCopy {
+    TTiffDataType Type;
+    int32_t Count;
+    std::vector<uint8_t> Bytes;
+};
 
 struct TSectionLayout {
     int64_t DirectorySize = 0;  // 0: the section is not written
@@ -94,6 +102,9 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
     bool pinned = false;
     int64_t makerNoteAt = 0, makerNoteArea = 0, originalOffset = 0;
     TExifTag* schemaTag = nullptr;
+    // A relocation's record belongs to the block written, not to the container: the container's
+    // note still lies where it was loaded from.
+    std::optional<TTagCopy> schemaBefore;
     if (makerNote != nullptr && makerNote->OriginalDataOffset64() != 0 && makerNote->DataSize() > 4) {
         makerNoteAt = makerNote->OriginalDataOffset64();
         originalOffset = makerNoteAt;
@@ -104,14 +115,22 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
             originalOffset = makerNoteAt - shift;
             if (originalOffset > 0) {
                 makerNoteAt = originalOffset;
-                StoreUInt32(*schema, 0);
+                // Used up once the note is back where its offsets hold.
+                if (!relocateMakerNote) StoreUInt32(*schema, 0);
             }
         }
         // A place inside the header cannot be kept; such a note is written like any other value.
         pinned = makerNoteAt >= TiffHeaderSize && !relocateMakerNote;
         // A note that has grown since loading needs all of its room.
         makerNoteArea = std::max<int64_t>(makerNote->OriginalDataSize(), makerNote->DataSize());
-        if (relocateMakerNote) schemaTag = details.AddOrUpdate(ttOffsetSchema, tdSLong, 1);
+        if (relocateMakerNote) {
+            if (schema != nullptr) {
+                schemaBefore = TTagCopy{
+                    static_cast<TTiffDataType>(schema->DataType()), schema->ElementCount(),
+                    std::vector<uint8_t>(schema->DataBytes(), schema->DataBytes() + schema->DataSize())};
+            }
+            schemaTag = details.AddOrUpdate(ttOffsetSchema, tdSLong, 1);
+        }
     }
 
     sizeSection(esDetails, {esInterop});
@@ -215,6 +234,13 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
     if (pinned) {
         out.SetPosition(makerNoteAt);
         out.WriteBuffer(makerNote->DataBytes(), makerNote->DataSize());
+    }
+    if (schemaTag != nullptr) {
+        if (schemaBefore) {
+            schemaTag->UpdateData(schemaBefore->Type, schemaBefore->Count, schemaBefore->Bytes.data());
+        } else {
+            schemaTag->Delete();
+        }
     }
     out.SetPosition(total);
 }

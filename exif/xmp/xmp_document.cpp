@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -97,10 +98,18 @@ void Instruction(void* context, const xmlChar* target, const xmlChar* data) {
 
 void IgnoreMessage(void*, const char*, ...) {}
 
+// libxml2 sets up its global tables on first use; pictures may be read on several threads at once,
+// so that happens once, before any of them parses.
+void PrepareLibxml2() {
+    static std::once_flag prepared;
+    std::call_once(prepared, [] { xmlInitParser(); });
+}
+
 }  // namespace
 
 TXMLDocument ParseXMPDocument(std::string_view text) {
     if (text.size() > static_cast<size_t>(INT_MAX) || !XMPTextWithinLimits(text)) return nullptr;
+    PrepareLibxml2();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
         xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())), &xmlFreeParserCtxt);
     if (!parser) return nullptr;

@@ -226,6 +226,9 @@ TEST(ExifGraphicSave, MakerNoteFarIntoARawIsMovedBehindTheDirectories) {
 
     Bytes saved = SaveInto(raw, test::Jpeg({App0Jfif, Frame(8, 8)}));
     EXPECT_LT(saved.size(), 2000u);
+    // The move is recorded in what was written, not in the container, so a second destination
+    // gets the same.
+    EXPECT_EQ(SaveInto(raw, test::Jpeg({App0Jfif, Frame(8, 8)})), saved);
     TExifData copy;
     copy.LoadFromGraphic(*test::StreamOf(saved));
     EXPECT_FALSE(copy.OffsetSchema().MissingOrInvalid());
