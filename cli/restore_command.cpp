@@ -1,0 +1,157 @@
+#include "cli/restore_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace lumivo::cli {
+
+unsigned DefaultJobs() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void TProgressLine::Update(size_t done, size_t total) {
+    if (!FShown) return;
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - FStart;
+    std::string text = std::to_string(done) + " of " + std::to_string(total) + " files";
+    if (done > 0 && elapsed.count() > 0) {
+        double rate = static_cast<double>(done) / elapsed.count();
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, ", %.1f files/s", rate);
+        text += buffer;
+        auto left = static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate));
+        text += ", " + (left >= 60 ? std::to_string(left / 60) + " min " : std::string()) +
+                std::to_string(left % 60) + " s left";
+    }
+    // Spaces cover what a longer line before left behind.
+    size_t length = text.size();
+    if (length < FLastLength) text.append(FLastLength - length, ' ');
+    FLastLength = length;
+    std::cerr << '\r' << text << std::flush;
+}
+
+void TProgressLine::End() {
+    if (FShown && FLastLength > 0) std::cerr << '\n' << std::flush;
+    FLastLength = 0;
+}
+
+TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run) {
+    TRunOutcome outcome;
+    try {
+        outcome.Results = run();
+    } catch (const std::exception& e) {
+        outcome.Error = e.what();
+    }
+    return outcome;
+}
+
+int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
+              const std::function<json(const TRestoreResult&)>& describe,
+              const std::function<std::string(const TRestoreResult&)>& line) {
+    bool allOk = outcome.Error.empty();
+    json results = json::array();
+    for (const TRestoreResult& result : outcome.Results) {
+        allOk = allOk && result.Ok;
+        if (asJson) {
+            results.push_back(describe(result));
+        } else {
+            std::cout << line(result) << '\n';
+        }
+    }
+    if (asJson) PrintJson({{"source", source}, {"results", std::move(results)}}, outcome.Error);
+    if (!outcome.Error.empty()) std::cerr << "lumivo-cli: " << outcome.Error << '\n';
+    return allOk ? 0 : 1;
+}
+
+namespace {
+
+struct TRestoreCommandOptions {
+    unsigned Jobs = DefaultJobs();
+    bool Json = false;
+    bool Quiet = false;
+    std::string OrientationName = "auto";
+    std::string Source;
+    std::vector<std::string> Destinations;
+};
+
+template <class T>
+json OptionalNumber(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+// What the file now holds; a failed destination is untouched, so it has nulls.
+json DescribeRestored(const TRestoreResult& result) {
+    json thumbnail = nullptr;
+    if (result.ThumbnailWidth && result.ThumbnailHeight)
+        thumbnail = {{"width", *result.ThumbnailWidth}, {"height", *result.ThumbnailHeight}};
+    return {{"file", result.FileName},
+            {"ok", result.Ok},
+            {"width", OptionalNumber(result.Width)},
+            {"height", OptionalNumber(result.Height)},
+            {"thumbnail", std::move(thumbnail)},
+            {"orientation", OptionalNumber(result.Orientation)},
+            {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+}
+
+std::string RestoredLine(const TRestoreResult& result) {
+    if (!result.Ok) return result.FileName + ": failed: " + result.Error;
+    return result.FileName + ": restored, " + std::to_string(result.Width.value_or(0)) + " x " +
+           std::to_string(result.Height.value_or(0)) + ", thumbnail " +
+           std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
+           std::to_string(result.ThumbnailHeight.value_or(0));
+}
+
+int RunRestore(const TRestoreCommandOptions& options) {
+    TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+    TRestoreOptions run;
+    run.Jobs = options.Jobs;
+    run.Orientation = options.OrientationName == "keep"    ? TOrientationPolicy::Keep
+                      : options.OrientationName == "reset" ? TOrientationPolicy::Reset
+                                                           : TOrientationPolicy::Auto;
+    run.OnProgress = [&progress](size_t done, size_t total, const TRestoreResult&) {
+        progress.Update(done, total);
+    };
+    TRunOutcome outcome =
+        RunGuarded([&] { return RestoreMetadata(options.Source, options.Destinations, run); });
+    progress.End();
+    return ReportRun(options.Source, options.Json, outcome, DescribeRestored, RestoredLine);
+}
+
+}  // namespace
+
+void RegisterRestoreCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<TRestoreCommandOptions>();
+    CLI::App* command = app.add_subcommand("restore",
+                                           "Restore the metadata of SOURCE into JPEG files in place, each "
+                                           "with its own pixel size and thumbnail");
+    command->add_option("--jobs", options->Jobs, "worker threads (default: the number of cores)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                // Digits only: an unsigned conversion would take "-2" for a huge number.
+                bool digits = !text.empty() && text.size() <= 6 &&
+                              text.find_first_not_of("0123456789") == std::string::npos;
+                return digits && std::stoul(text) >= 1 ? std::string()
+                                                       : "--jobs takes a whole number from 1, not " + text;
+            },
+            "N"));
+    command->add_flag("--json", options->Json, "print JSON instead of text");
+    command->add_flag("--quiet", options->Quiet, "show no progress");
+    command
+        ->add_option("--orientation", options->OrientationName,
+                     "keep: the source's Orientation as it is; auto (default): 1 where the picture was "
+                     "turned upright; reset: always 1")
+        ->check(CLI::IsMember({"keep", "auto", "reset"}));
+    command
+        ->add_option("SOURCE", options->Source,
+                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")
+        ->required();
+    command->add_option("DEST", options->Destinations, "the JPEG files to restore")->required();
+    command->callback([options, &status] { status = RunRestore(*options); });
+}
+
+}  // namespace lumivo::cli

@@ -1,0 +1,52 @@
+// `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] SOURCE DEST...`:
+// the metadata of SOURCE restored into every DEST, each with its own pixel size and thumbnail.
+// Also what `write` shares with it: the worker count, the progress line and the report.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/file_command.h"
+#include "exif/restore/restore_engine.h"
+
+namespace lumivo::cli {
+
+// Adds the command; when it runs, its exit status goes to status.
+void RegisterRestoreCommand(CLI::App& app, int& status);
+
+// The number of cores, at least 1.
+unsigned DefaultJobs();
+
+// One line on standard error, rewritten after each file: files done of total, rate, time left.
+// Shows nothing when not shown (no terminal, --quiet).
+class TProgressLine {
+public:
+    explicit TProgressLine(bool shown) : FShown(shown), FStart(std::chrono::steady_clock::now()) {}
+    void Update(size_t done, size_t total);
+    // Ends the line, if there is one.
+    void End();
+
+private:
+    bool FShown;
+    std::chrono::steady_clock::time_point FStart;
+    size_t FLastLength = 0;
+};
+
+// The results of a run, or why it did not start.
+struct TRunOutcome {
+    std::vector<TRestoreResult> Results;
+    std::string Error;
+};
+TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run);
+
+// Prints {"source": S, "results": [...], "error": E} or one line per file, reports a run that did
+// not start on standard error, and answers the exit status: 0 when every file succeeded, else 1.
+int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
+              const std::function<json(const TRestoreResult&)>& describe,
+              const std::function<std::string(const TRestoreResult&)>& line);
+
+}  // namespace lumivo::cli

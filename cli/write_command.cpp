@@ -1,0 +1,51 @@
+#include "cli/write_command.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/restore_command.h"
+
+namespace lumivo::cli {
+
+namespace {
+
+struct TWriteCommandOptions {
+    bool Json = false;
+    std::string Source;
+    std::vector<std::string> Targets;
+};
+
+json DescribeWritten(const TRestoreResult& result) {
+    return {{"file", result.FileName},
+            {"ok", result.Ok},
+            {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+}
+
+std::string WrittenLine(const TRestoreResult& result) {
+    return result.FileName + (result.Ok ? ": written" : ": failed: " + result.Error);
+}
+
+int RunWrite(const TWriteCommandOptions& options) {
+    TRestoreOptions run;
+    run.Jobs = DefaultJobs();
+    TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
+    return ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
+}
+
+}  // namespace
+
+void RegisterWriteCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<TWriteCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "write", "Save the Exif data and XMP packet of SOURCE as they are into JPEG or PSD files");
+    command->add_flag("--json", options->Json, "print JSON instead of text");
+    command
+        ->add_option("SOURCE", options->Source,
+                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")
+        ->required();
+    command->add_option("TARGET", options->Targets, "the JPEG or PSD files to write into")->required();
+    command->callback([options, &status] { status = RunWrite(*options); });
+}
+
+}  // namespace lumivo::cli

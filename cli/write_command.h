@@ -1,0 +1,12 @@
+// `lumivo-cli write [--json] SOURCE TARGET...`: the Exif data and XMP packet of SOURCE saved as they
+// are into every TARGET.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace lumivo::cli {
+
+// Adds the command; when it runs, its exit status goes to status.
+void RegisterWriteCommand(CLI::App& app, int& status);
+
+}  // namespace lumivo::cli

@@ -1,0 +1,95 @@
+// The restore run: the Exif data of one source picture copied into many JPEG files in place, each
+// with its own pixel size and a thumbnail of its own picture. The desktop program and lumivo-cli
+// both drive it.
+//
+// Destinations are independent: one that fails never stops the others, and each ends either fully
+// restored or byte for byte as it was. They run on worker threads, each with its own container
+// loaded from the source (a container is never shared between threads). Names that lead to the
+// same file are handled one after the other by one worker, since two saves of one file would lock
+// each other out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "exif/model/exif_enums.h"
+#include "exif/platform/exceptions.h"
+
+namespace lumivo {
+
+// What a restore writes as the destination's Orientation.
+enum class TOrientationPolicy : uint8_t {
+    // The source's tag as it is.
+    Keep,
+    // 1 (top-left) where the editor evidently turned the pixels upright: the source's Orientation
+    // is 5 to 8 and the destination's size is the source's pixel size swapped. Otherwise as Keep.
+    Auto,
+    // Always 1.
+    Reset
+};
+
+// What became of one destination. The sizes and the orientation describe what the file now holds,
+// so a destination that failed (and so is untouched) has none of them.
+struct TRestoreResult {
+    std::string FileName;
+    bool Ok = false;
+    std::optional<uint32_t> Width, Height;
+    std::optional<int> ThumbnailWidth, ThumbnailHeight;
+    // Empty when the file holds no Orientation tag (Keep with a source that has none).
+    std::optional<int> Orientation;
+    std::string Error;
+};
+
+// Called after each destination, never by two threads at once: done of total finished so far.
+// It must not block for long; every worker waits for it.
+using TRestoreProgress = std::function<void(size_t done, size_t total, const TRestoreResult& finished)>;
+
+struct TRestoreOptions {
+    // Worker threads; 0 counts as 1. Never more than there are files to work on.
+    unsigned Jobs = 1;
+    TOrientationPolicy Orientation = TOrientationPolicy::Keep;
+    TRestoreProgress OnProgress;
+};
+
+// The source cannot be used; no destination has been touched.
+class ERestoreSourceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The thumbnail box of a restore.
+inline constexpr int RestoreThumbnailWidth = 160, RestoreThumbnailHeight = 120;
+
+// The source's pixel size for the orientation policy: its ExifImageWidth/Height, or for a JPEG its
+// frame size when one of those is missing.
+struct TSourcePixelSize {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+};
+
+// The Orientation a destination of the given size gets; toUndefined means no tag.
+TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation sourceOrientation,
+                                    std::optional<TSourcePixelSize> sourceSize, uint32_t width,
+                                    uint32_t height);
+
+// For each destination: checks it is a JPEG by its content, sets ExifImageWidth/Height to its frame
+// size, makes a 160 x 120 thumbnail from its picture, applies the orientation policy and saves the
+// source's metadata into it. Results come in the order given. Raises ERestoreSourceError, before
+// any destination is touched, when the source cannot be loaded or holds no Exif data.
+std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
+                                            std::span<const std::string> destinations,
+                                            const TRestoreOptions& options);
+
+// Saves the source's Exif data and XMP packet as they are into each target (JPEG or Photoshop):
+// no pixel size or thumbnail of ours, though the save itself brings a pixel size the Exif data has
+// up to date from a JPEG target's frame. The orientation policy is not used. Same independence,
+// threads, order and source refusal as RestoreMetadata.
+std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<const std::string> targets,
+                                          const TRestoreOptions& options);
+
+}  // namespace lumivo

@@ -1,0 +1,276 @@
+// Runs lumivo-cli restore as a script (and a person at a terminal) would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "exif/graphics/thumbnail_maker.h"
+#include "exif/model/exif_data.h"
+#include "restore/picture_fixtures.h"
+#include "support/cli_runner.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using test::Bytes;
+
+fs::path Corpus(const std::string& relative) {
+    return test::CorpusDir() / relative;
+}
+
+struct TCliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Standard error goes to a file (not a terminal), so that what the command writes there is seen.
+TCliRun RunRestore(const test::TScratchDir& dir, const std::vector<std::string>& args) {
+    std::string command = test::ShellQuote(LUMIVO_CLI) + " restore";
+    for (const auto& arg : args) command += " " + test::ShellQuote(arg);
+    const fs::path errors = dir / ".stderr";
+    test::TRun run = test::RunCommand("(" + command + " 2>" + test::ShellQuote(errors.string()) + ")");
+    Bytes err = test::ReadFile(errors);
+    fs::remove(errors);
+    return {run.status, run.out, std::string(err.begin(), err.end())};
+}
+
+std::vector<std::string> Keys(const json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+TEST(RestoreCommand, ReportsEveryDestinationInTheOrderGiven) {
+    test::TScratchDir dir;
+    const fs::path wide = dir / "wide.jpg", tall = dir / "tall.jpg";
+    const Bytes wideContent = test::EditedCopy(Corpus("jpeg/DSCN0010.jpg"));
+    const Bytes tallContent = test::EncodePicture(test::Ramps(90, 200));
+    test::WriteFile(wide, wideContent);
+    test::WriteFile(tall, tallContent);
+    const std::string source = Corpus("jpeg/Canon_40D.jpg").string();
+
+    TCliRun run = RunRestore(dir, {"--json", "--jobs", "2", source, tall.string(), wide.string()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "") << "no progress without a terminal";
+    json result = json::parse(run.out);
+    EXPECT_EQ(Keys(result), (std::vector<std::string>{"source", "results", "error"}));
+    EXPECT_EQ(result["source"], source);
+    EXPECT_TRUE(result["error"].is_null());
+    ASSERT_EQ(result["results"].size(), 2u);
+    const std::array<std::pair<fs::path, const Bytes*>, 2> expected = {
+        {{tall, &tallContent}, {wide, &wideContent}}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const json& entry = result["results"][i];
+        SCOPED_TRACE(entry.dump());
+        EXPECT_EQ(Keys(entry), (std::vector<std::string>{"file", "ok", "width", "height", "thumbnail",
+                                                         "orientation", "error"}));
+        test::TPixels picture = test::DecodePicture(*expected[i].second);
+        TThumbnailSize fitted = FitThumbnailSize(picture.Width, picture.Height, 160, 120);
+        EXPECT_EQ(entry["file"], expected[i].first.string());
+        EXPECT_EQ(entry["ok"], true);
+        EXPECT_EQ(entry["width"], picture.Width);
+        EXPECT_EQ(entry["height"], picture.Height);
+        EXPECT_EQ(entry["thumbnail"], (json{{"width", fitted.Width}, {"height", fitted.Height}}));
+        EXPECT_EQ(entry["orientation"], 1);
+        EXPECT_TRUE(entry["error"].is_null());
+        TExifData restored;
+        ASSERT_TRUE(restored.LoadFromGraphic(expected[i].first.string()));
+        EXPECT_EQ(restored.CameraModel(), "Canon EOS 40D");
+        EXPECT_EQ(restored.Thumbnail().Width(), fitted.Width);
+    }
+}
+
+TEST(RestoreCommand, OneFailedDestinationGivesStatusOneAndItsReason) {
+    test::TScratchDir dir;
+    const fs::path good = dir / "good.jpg", text = dir / "text.jpg";
+    test::WriteFile(good, test::EncodePicture(test::Ramps(64, 48)));
+    test::WriteFile(text, test::BytesOf("plain text\n"));
+    const std::string source = Corpus("jpeg/Canon_40D.jpg").string();
+
+    TCliRun run = RunRestore(dir, {"--json", source, text.string(), good.string()});
+
+    EXPECT_EQ(run.status, 1);
+    json result = json::parse(run.out);
+    EXPECT_TRUE(result["error"].is_null()) << "the run itself went through";
+    EXPECT_EQ(result["results"][0], (json{{"file", text.string()},
+                                          {"ok", false},
+                                          {"width", nullptr},
+                                          {"height", nullptr},
+                                          {"thumbnail", nullptr},
+                                          {"orientation", nullptr},
+                                          {"error", "not a JPEG file"}}));
+    EXPECT_EQ(result["results"][1]["ok"], true);
+    EXPECT_EQ(result["results"][1]["width"], 64);
+    EXPECT_EQ(test::ReadFile(text), test::BytesOf("plain text\n"));
+}
+
+TEST(RestoreCommand, PrintsOneLinePerDestinationAsText) {
+    test::TScratchDir dir;
+    const fs::path good = dir / "good.jpg", text = dir / "text.jpg";
+    test::WriteFile(good, test::EncodePicture(test::Ramps(64, 48)));
+    test::WriteFile(text, test::BytesOf("plain text\n"));
+
+    TCliRun run = RunRestore(dir, {Corpus("jpeg/Canon_40D.jpg").string(), good.string(), text.string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, good.string() + ": restored, 64 x 48, thumbnail 160 x 120\n" + text.string() +
+                           ": failed: not a JPEG file\n");
+}
+
+TEST(RestoreCommand, RefusesASourceWithoutExifData) {
+    test::TScratchDir dir;
+    const fs::path source = dir / "edited.jpg", destination = dir / "photo.jpg";
+    test::WriteFile(source, test::EncodePicture(test::Ramps(32, 32)));
+    const Bytes content = test::EncodePicture(test::Ramps(64, 48));
+    test::WriteFile(destination, content);
+
+    TCliRun json_run = RunRestore(dir, {"--json", source.string(), destination.string()});
+    EXPECT_EQ(json_run.status, 1);
+    EXPECT_EQ(json::parse(json_run.out), (json{{"source", source.string()},
+                                               {"results", json::array()},
+                                               {"error", "no Exif data in " + source.string()}}));
+
+    TCliRun text_run = RunRestore(dir, {source.string(), destination.string()});
+    EXPECT_EQ(text_run.status, 1);
+    EXPECT_EQ(text_run.out, "");
+    EXPECT_EQ(text_run.err, "lumivo-cli: no Exif data in " + source.string() + "\n");
+    EXPECT_EQ(test::ReadFile(destination), content);
+}
+
+TEST(RestoreCommand, WrongUsageGivesStatusTwoAndTouchesNothing) {
+    test::TScratchDir dir;
+    const fs::path destination = dir / "photo.jpg";
+    const Bytes content = test::EncodePicture(test::Ramps(64, 48));
+    test::WriteFile(destination, content);
+    const std::string source = Corpus("jpeg/Canon_40D.jpg").string(), dest = destination.string();
+    const std::vector<std::vector<std::string>> cases = {{},
+                                                         {source},
+                                                         {"--jobs", "0", source, dest},
+                                                         {"--jobs", "-2", source, dest},
+                                                         {"--jobs", "many", source, dest},
+                                                         {"--orientation", "sideways", source, dest},
+                                                         {"--orientation", source, dest},
+                                                         {"--fast", source, dest}};
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& arg : args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(RunRestore(dir, args).status, 2);
+        EXPECT_EQ(test::ReadFile(destination), content);
+    }
+}
+
+TEST(RestoreCommand, OrientationOptionChoosesThePolicy) {
+    // landscape_6.jpg: 450 x 600 pixels with Orientation 6; the editor turned them to 600 x 450.
+    const std::string source = Corpus("jpeg/landscape_6.jpg").string();
+    struct TCase {
+        std::vector<std::string> option;
+        bool turned;
+        int written;
+    };
+    const std::vector<TCase> cases = {{{}, true, 1},
+                                      {{}, false, 6},
+                                      {{"--orientation", "auto"}, true, 1},
+                                      {{"--orientation", "keep"}, true, 6},
+                                      {{"--orientation=reset"}, false, 1},
+                                      {{"--orientation", "keep"}, false, 6}};
+    const test::TPixels upright = test::Turned(test::Ramps(450, 600)), asTaken = test::Ramps(450, 600);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((c.option.empty() ? std::string("default") : c.option.back()) +
+                     (c.turned ? " turned" : ""));
+        test::TScratchDir dir;
+        const fs::path destination = dir / "photo.jpg";
+        test::WriteFile(destination, test::EncodePicture(c.turned ? upright : asTaken));
+        std::vector<std::string> args = c.option;
+        for (const std::string& arg : {std::string("--json"), source, destination.string()})
+            args.push_back(arg);
+        TCliRun run = RunRestore(dir, args);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(json::parse(run.out)["results"][0]["orientation"], c.written);
+        TExifData restored;
+        ASSERT_TRUE(restored.LoadFromGraphic(destination.string()));
+        EXPECT_EQ(restored.Orientation(), c.written);
+    }
+}
+
+// What the command writes on its standard error when that is a terminal; standard output goes to
+// /dev/null. The terminal is raw, so a "\r" or "\n" seen is one the command wrote.
+std::string StandardErrorOnATerminal(const std::vector<std::string>& args, int& status) {
+    std::vector<std::string> words = {LUMIVO_CLI, "restore"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) return "forkpty failed";
+    if (child == 0) {
+        termios settings{};
+        ::tcgetattr(STDERR_FILENO, &settings);
+        ::cfmakeraw(&settings);
+        ::tcsetattr(STDERR_FILENO, TCSANOW, &settings);
+        int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string seen;
+    std::array<char, 1024> buffer;
+    ssize_t n;
+    // The read fails (EIO) once the command has ended and its side of the terminal is closed.
+    while ((n = ::read(terminal, buffer.data(), buffer.size())) > 0)
+        seen.append(buffer.data(), static_cast<size_t>(n));
+    ::close(terminal);
+    int result = 0;
+    ::waitpid(child, &result, 0);
+    status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return seen;
+}
+
+TEST(RestoreCommand, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
+    test::TScratchDir dir;
+    const fs::path first = dir / "first.jpg", second = dir / "second.jpg";
+    const std::string source = Corpus("jpeg/Canon_40D.jpg").string();
+    auto fresh = [&] {
+        test::WriteFile(first, test::EncodePicture(test::Ramps(64, 48)));
+        test::WriteFile(second, test::EncodePicture(test::Ramps(48, 64)));
+    };
+
+    fresh();
+    int status = -1;
+    std::string shown =
+        StandardErrorOnATerminal({"--jobs", "1", source, first.string(), second.string()}, status);
+    EXPECT_EQ(status, 0);
+    // One line, rewritten after each file, then ended.
+    EXPECT_EQ(shown.rfind("\r1 of 2 files", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\r2 of 2 files"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" files/s, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" s left"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), shown.size() - 1) << shown;
+
+    fresh();
+    EXPECT_EQ(StandardErrorOnATerminal({"--quiet", source, first.string(), second.string()}, status), "");
+    EXPECT_EQ(status, 0);
+
+    fresh();
+    TCliRun run = RunRestore(dir, {source, first.string(), second.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace lumivo
