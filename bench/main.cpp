@@ -1,5 +1,5 @@
-// Runs the benchmarks and, when both read benchmarks ran, prints how many times faster Lumivo
-// reads the sample pictures' metadata than libexiv2.
+// Runs the benchmarks and prints the ratios they exist for: how many times faster Lumivo reads the
+// sample pictures' metadata than libexiv2, and how a restore compares with its floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,7 +19,13 @@ public:
         }
     }
 
-    void PrintRatio() const {
+    void PrintRatios() const {
+        PrintReadRatio();
+        PrintRestoreRatios();
+    }
+
+private:
+    void PrintReadRatio() const {
         auto ours = FRealTimes.find("ReadMetadataLumivo"), theirs = FRealTimes.find("ReadMetadataExiv2");
         if (ours == FRealTimes.end() || theirs == FRealTimes.end() || ours->second <= 0) return;
         std::printf(
@@ -28,7 +34,23 @@ public:
             theirs->second / ours->second, ours->second, theirs->second);
     }
 
-private:
+    void PrintRestoreRatios() const {
+        auto floor = FRealTimes.find("RestoreFloor"), one = FRealTimes.find("RestoreOne"),
+             batch = FRealTimes.find("RestoreBatchOnTwoThreads");
+        if (floor == FRealTimes.end() || floor->second <= 0) return;
+        if (one != FRealTimes.end())
+            std::printf(
+                "Restore ratio: one restore on one thread takes %.2fx the floor (%.1f ms against %.1f ms)\n",
+                one->second / floor->second, one->second, floor->second);
+        if (batch != FRealTimes.end()) {
+            double perFile = batch->second / BatchSize;
+            std::printf(
+                "Batch ratio: a batch of %d on two threads takes %.2fx the floor per file (%.1f ms)\n",
+                BatchSize, perFile / floor->second, perFile);
+        }
+    }
+
+    static constexpr int BatchSize = 8;
     std::map<std::string, double> FRealTimes;
 };
 
@@ -39,7 +61,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }
