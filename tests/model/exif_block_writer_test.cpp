@@ -240,5 +240,32 @@ TEST(ExifBlockWriter, OffsetSchemaMovesThePinnedNoteBackAndIsUsedUp) {
     EXPECT_EQ(data.OffsetSchema(), TLongIntTagValue(0));
 }
 
+TEST(ExifThumbnail, StandardizingShrinksOnlyWhatIsLargerThanTheBox) {
+    struct TCase {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    const TCase cases[] = {
+        {160, 120, 160, 120}, {100, 100, 100, 100}, {320, 240, 160, 120}, {200, 100, 160, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Bytes picture = test::EncodeJPEG(c.width, c.height, [](int x, int, uint8_t rgb[3]) {
+            rgb[0] = static_cast<uint8_t>(x);
+            rgb[1] = 128;
+            rgb[2] = 64;
+        });
+        TJPEGImage image;
+        image.LoadFromStream(*test::StreamOf(picture));
+        TExifData data;
+        data.SetThumbnail(&image);
+        data.StandardizeThumbnail();
+        EXPECT_EQ(data.Thumbnail().Width(), c.expectedWidth);
+        EXPECT_EQ(data.Thumbnail().Height(), c.expectedHeight);
+        // What fits is kept byte for byte rather than encoded again.
+        if (c.width == c.expectedWidth) {
+            EXPECT_EQ(data.Thumbnail().Bytes(), picture);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumivo
