@@ -129,6 +129,9 @@ public:
     void GetKeywords(std::vector<std::string>& dest) const;
     std::vector<std::string> GetKeywords() const;
     void SetKeywords(std::span<const std::string> newWords);
+    void SetKeywords(std::initializer_list<std::string> newWords) {
+        SetKeywords(std::span<const std::string>(newWords.begin(), newWords.size()));
+    }
     std::string Subject() const;
     void SetSubject(const std::string& value);
     // The tag, or the XMP packet's xmp:Rating when the tag is absent.

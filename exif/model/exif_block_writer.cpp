@@ -29,6 +29,8 @@ constexpr int ThumbnailQualityCap = 90;
 constexpr uint16_t JPEGCompression = 6;
 constexpr TTiffTagID ttCompression = 259;
 constexpr int64_t MaxEntries = 65535;
+// The highest offset a value can have in a TIFF structure and still be followed by data.
+constexpr int64_t MaxPinnedOffset = 4294967280;
 
 // The tag that holds a directory's offset, and the thumbnail's.
 TTiffTagID OffsetTagOf(TExifSectionKind kind) {
@@ -39,6 +41,31 @@ struct TTagCopy {
     TTiffDataType Type;
     int32_t Count;
     std::vector<uint8_t> Bytes;
+};
+
+// Puts the container's offset-schema tag back as it was, however a write ends.
+class TSchemaRestorer {
+public:
+    explicit TSchemaRestorer(TExifSection& details) : FDetails(details) {
+        if (TExifTag* tag = details.Find(ttOffsetSchema))
+            FBefore = TTagCopy{static_cast<TTiffDataType>(tag->DataType()), tag->ElementCount(),
+                               std::vector<uint8_t>(tag->DataBytes(), tag->DataBytes() + tag->DataSize())};
+    }
+    ~TSchemaRestorer() {
+        TExifTag* tag = FDetails.Find(ttOffsetSchema);
+        if (tag == nullptr) return;
+        if (FBefore) {
+            tag->UpdateData(FBefore->Type, FBefore->Count, FBefore->Bytes.data());
+        } else {
+            tag->Delete();
+        }
+    }
+    TSchemaRestorer(const TSchemaRestorer&) = delete;
+    TSchemaRestorer& operator=(const TSchemaRestorer&) = delete;
+
+private:
+    TExifSection& FDetails;
+    std::optional<TTagCopy> FBefore;
 };
 
 struct TSectionLayout {
@@ -67,11 +94,16 @@ uint32_t AsOffset(int64_t value) {
 
 void TExifData::SaveToStream(TStream& stream) {
     TMemoryStream block;
-    WriteExifBlock(block, false);
+    WriteExifBlockWithin(block, MaxPinnedBlockSize);
     stream.WriteBuffer(block.Memory(), block.Size());
 }
 
-void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
+void TExifData::WriteExifBlockWithin(TMemoryStream& out, int64_t maxPinnedSize) {
+    if (!WriteExifBlock(out, false, maxPinnedSize))
+        WriteExifBlock(out, true, std::numeric_limits<int64_t>::max());
+}
+
+bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64_t maxPinnedSize) {
     if (FRemovePaddingTagsOnSave) RemovePaddingTags();
     std::array<TSectionLayout, esMakerNote + 1> layout{};
 
@@ -102,9 +134,10 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
     bool pinned = false;
     int64_t makerNoteAt = 0, makerNoteArea = 0, originalOffset = 0;
     TExifTag* schemaTag = nullptr;
+    TExifTag* schemaToUseUp = nullptr;
     // A relocation's record belongs to the block written, not to the container: the container's
-    // note still lies where it was loaded from.
-    std::optional<TTagCopy> schemaBefore;
+    // note still lies where it was loaded from, so the tag is put back however the write ends.
+    std::optional<TSchemaRestorer> schemaRecord;
     if (makerNote != nullptr && makerNote->OriginalDataOffset64() != 0 && makerNote->DataSize() > 4) {
         makerNoteAt = makerNote->OriginalDataOffset64();
         originalOffset = makerNoteAt;
@@ -112,11 +145,12 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
         if (schema != nullptr && schema->DataType() == tdSLong && schema->ElementCount() == 1) {
             int32_t shift;
             std::memcpy(&shift, schema->DataBytes(), sizeof shift);
-            originalOffset = makerNoteAt - shift;
-            if (originalOffset > 0) {
-                makerNoteAt = originalOffset;
-                // Used up once the note is back where its offsets hold.
-                if (!relocateMakerNote) StoreUInt32(*schema, 0);
+            // A value from a file that points outside any TIFF structure is not taken.
+            int64_t unshifted = makerNoteAt - shift;
+            if (unshifted >= TiffHeaderSize && unshifted <= MaxPinnedOffset) {
+                originalOffset = unshifted;
+                makerNoteAt = unshifted;
+                schemaToUseUp = schema;
             }
         }
         // A place inside the header cannot be kept; such a note is written like any other value.
@@ -124,11 +158,7 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
         // A note that has grown since loading needs all of its room.
         makerNoteArea = std::max<int64_t>(makerNote->OriginalDataSize(), makerNote->DataSize());
         if (relocateMakerNote) {
-            if (schema != nullptr) {
-                schemaBefore = TTagCopy{
-                    static_cast<TTiffDataType>(schema->DataType()), schema->ElementCount(),
-                    std::vector<uint8_t>(schema->DataBytes(), schema->DataBytes() + schema->DataSize())};
-            }
+            schemaRecord.emplace(details);
             schemaTag = details.AddOrUpdate(ttOffsetSchema, tdSLong, 1);
         }
     }
@@ -177,7 +207,10 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
         next += section.Size();
     }
     int64_t total = pinned ? std::max(next, makerNoteAt + static_cast<int64_t>(makerNote->DataSize())) : next;
+    // Checked before anything is allocated: a pinned offset comes from the file and may be far.
+    if (pinned && total > maxPinnedSize) return false;
     AsOffset(total);
+    if (pinned && schemaToUseUp != nullptr) StoreUInt32(*schemaToUseUp, 0);
     for (TExifSectionKind kind : {esDetails, esInterop, esGPS}) {
         if (layout[kind].OffsetTag != nullptr)
             StoreUInt32(*layout[kind].OffsetTag, AsOffset(layout[kind].Offset));
@@ -233,16 +266,10 @@ void TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote) {
     }
     if (pinned) {
         out.SetPosition(makerNoteAt);
-        out.WriteBuffer(makerNote->DataBytes(), makerNote->DataSize());
-    }
-    if (schemaTag != nullptr) {
-        if (schemaBefore) {
-            schemaTag->UpdateData(schemaBefore->Type, schemaBefore->Count, schemaBefore->Bytes.data());
-        } else {
-            schemaTag->Delete();
-        }
+        makerNote->WriteExternalData(out, endianness);
     }
     out.SetPosition(total);
+    return true;
 }
 
 }  // namespace lumivo

@@ -66,10 +66,14 @@ public:
 
 private:
     // The maker note normally keeps its loaded offset; relocated, it is written behind the
-    // directories and the offset-schema tag records how far it moved.
-    void WriteExifBlock(TMemoryStream& out, bool relocateMakerNote);
-    // The block for a JPEG segment: relocating the maker note when it would not fit otherwise;
-    // EWriteError, naming the sizes, when it still does not fit.
+    // directories and the offset-schema tag of the block records how far it moved. A pinned layout
+    // larger than maxPinnedSize is not written (false, nothing allocated).
+    bool WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64_t maxPinnedSize);
+    // Pinned when that fits within maxPinnedSize, else relocated.
+    void WriteExifBlockWithin(TMemoryStream& out, int64_t maxPinnedSize);
+    // No Exif block needs more: a pinned note that would stretch one further is moved instead.
+    static constexpr int64_t MaxPinnedBlockSize = int64_t{16} << 20;
+    // The block for a JPEG segment; EWriteError, naming the sizes, when it does not fit.
     void MakeExifBlock(TMemoryStream& block);
 
     bool FRemovePaddingTagsOnSave = true;

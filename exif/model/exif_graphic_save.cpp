@@ -70,20 +70,9 @@ void TExifData::SetPixelSize(uint16_t width, uint16_t height) {
 void TExifData::MakeExifBlock(TMemoryStream& block) {
     block.SetSize(0);
     if (Empty()) return;
-    // The first try uses up an offset-schema value; a second try must start from it again.
-    auto schemaValue = [this]() -> TExifTag* {
-        TExifTag* tag = GetSection(esDetails).Find(ttOffsetSchema);
-        return tag != nullptr && tag->DataType() == tdSLong && tag->ElementCount() == 1 ? tag : nullptr;
-    };
-    int32_t schemaBefore = 0;
-    if (TExifTag* tag = schemaValue()) std::memcpy(&schemaBefore, tag->DataBytes(), sizeof schemaBefore);
-    WriteExifBlock(block, false);
-    if (block.Size() <= MaxJPEGExifBlock) return;
-    // A maker note far into its source file (as in camera raws) stretches the block to reach it:
-    // it moves behind the directories instead.
-    if (TExifTag* tag = schemaValue()) std::memcpy(tag->DataBytes(), &schemaBefore, sizeof schemaBefore);
-    block.SetSize(0);
-    WriteExifBlock(block, true);
+    // A maker note far into its source file (as in camera raws) would stretch the block to reach
+    // it: it moves behind the directories instead.
+    WriteExifBlockWithin(block, MaxJPEGExifBlock);
     if (block.Size() > MaxJPEGExifBlock)
         throw EWriteError(Format(SExifBlockTooLargeForJPEG, {block.Size(), MaxJPEGExifBlock}));
 }
@@ -115,7 +104,7 @@ void TExifData::SaveToPSD(TStream& source, TStream& output) {
     GetSection(esGeneral).Remove(carried);
     if (!Empty()) {
         TMemoryStream exif;
-        WriteExifBlock(exif, false);
+        WriteExifBlockWithin(exif, MaxPinnedBlockSize);
         TBytesSource bytes(exif);
         blocks.insert(blocks.begin(), MakeAdobeBlock(AdobeExifBlockID, &bytes));
     }

@@ -119,16 +119,22 @@ TWindowsStarRating TCustomExifData::UserRating() const {
     // Reading must neither change the packet nor fail on one that cannot be parsed; a block that
     // fails to parse is put back, so that the packet still travels unchanged when saved.
     std::string text;
+    bool found = false;
     std::shared_ptr<IMetadataBlock> waiting = FXMPPacket.DataToLazyLoad();
     try {
         TXMPSchema* schema = FXMPPacket.FindSchema(xsXMPBasic);
         TXMPProperty* rating = schema != nullptr ? schema->FindProperty("Rating") : nullptr;
-        if (rating == nullptr || rating->Kind() != xpSimple) return urUndefined;
-        text = rating->ReadValue(std::string());
+        if (rating != nullptr && rating->Kind() == xpSimple) {
+            text = rating->ReadValue(std::string());
+            found = true;
+        }
     } catch (const Exception&) {
         if (waiting) FXMPPacket.SetDataToLazyLoad(std::move(waiting));
         return urUndefined;
     }
+    // A load-error handler may have swallowed the failure and left the packet empty.
+    if (waiting && FXMPPacket.Empty()) FXMPPacket.SetDataToLazyLoad(std::move(waiting));
+    if (!found) return urUndefined;
     int32_t number;
     if (!TryStrToInt(text, number)) return urUndefined;
     if (EnsureEnumsInRange() && (number < 0 || number > MaxStarRating)) return urUndefined;

@@ -46,22 +46,19 @@ void TCustomExifVersion::Assign(const TCustomExifVersion* source) {
         FOwner.GetSection(FSectionKind).Remove(FTagID);
         return;
     }
-    // Read first: the source may be this very object.
+    // Read first: the source may be this very object. Elements are copied as they read, so that
+    // an odd loaded version is kept rather than refused.
     TExifVersionElement major = source->Major(), minor = source->Minor(), release = source->Release();
     TUpdateBracket bracket(&FOwner);
-    SetMajor(major);
-    SetMinor(minor);
-    SetRelease(release);
+    StoreElement(FMajorIndex, major);
+    StoreElement(FMajorIndex + 1, minor);
+    StoreElement(FMajorIndex + 2, release);
 }
 
 std::string TCustomExifVersion::AsString() const {
     if (MissingOrInvalid()) return {};
-    std::string text;
-    text += static_cast<char>('0' + Major());
-    text += FormatSettings().DecimalSeparator;
-    text += static_cast<char>('0' + Minor());
-    text += static_cast<char>('0' + Release());
-    return text;
+    return std::to_string(Major()) + FormatSettings().DecimalSeparator + std::to_string(Minor()) +
+           std::to_string(Release());
 }
 
 void TCustomExifVersion::SetAsString(std::string_view value) {
@@ -90,6 +87,10 @@ TExifVersionElement TCustomExifVersion::GetElement(int index) const {
 
 void TCustomExifVersion::SetElement(int index, TExifVersionElement value) {
     if (value > 9) throw ERangeError();
+    StoreElement(index, value);
+}
+
+void TCustomExifVersion::StoreElement(int index, TExifVersionElement value) {
     auto byte = static_cast<uint8_t>(FStoreAsChar ? value + DigitZero : value);
     FOwner.GetSection(FSectionKind).SetElementValue(FTagID, FTiffDataType, index, &byte);
 }

@@ -30,7 +30,7 @@ public:
     void SetAsString(std::string_view value);
     std::string ToString() const { return AsString(); }
 
-    // Elements 0 to 9; a larger one raises ERangeError.
+    // Elements 0 to 9 (a tag may hold larger ones); setting a larger one raises ERangeError.
     TExifVersionElement Major() const { return GetElement(FMajorIndex); }
     void SetMajor(TExifVersionElement value) { SetElement(FMajorIndex, value); }
     TExifVersionElement Minor() const { return GetElement(FMajorIndex + 1); }
@@ -47,6 +47,8 @@ protected:
 private:
     TExifVersionElement GetElement(int index) const;
     void SetElement(int index, TExifVersionElement value);
+    // Without the range check, for values read from a tag.
+    void StoreElement(int index, TExifVersionElement value);
 
     TCustomExifData& FOwner;
     int FMajorIndex;

@@ -53,10 +53,14 @@ void TExifFlashInfo::SetBitSet(TWordBitSet value) {
         packet.RemoveProperty(xsExif, "Flash");
         return;
     }
-    TXMPSchema* schema = packet.FindOrAddSchema(xsExif);
+    // Only what exists is changed under xwUpdateIfExists; an empty schema left behind would make a
+    // packet appear in files that had none.
+    bool create = packet.UpdatePolicy() == xwAlwaysUpdate;
+    TXMPSchema* schema = create ? packet.FindOrAddSchema(xsExif) : packet.FindSchema(xsExif);
+    if (schema == nullptr) return;
     TXMPProperty* property = schema->FindProperty("Flash");
     if (property == nullptr) {
-        if (packet.UpdatePolicy() == xwUpdateIfExists) return;
+        if (!create) return;
         property = schema->AddProperty("Flash");
     }
     property->SetKind(xpStructure);

@@ -83,6 +83,8 @@ public:
     void Assign(uint32_t degrees, uint32_t minutes, uint32_t seconds, TRef direction) {
         Assign(Whole(degrees), Whole(minutes), Whole(seconds), direction);
     }
+    // Seconds with a fraction go through TCurrency or a fraction, never silently truncated.
+    void Assign(uint32_t degrees, uint32_t minutes, double seconds, TRef direction) = delete;
 
 private:
     static TTiffLongWordFraction Whole(uint32_t value) { return TTiffLongWordFraction::Create(value, 1); }

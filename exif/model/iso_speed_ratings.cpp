@@ -1,5 +1,6 @@
 #include "exif/model/iso_speed_ratings.h"
 
+#include <string>
 #include <vector>
 
 #include "exif/model/custom_exif_data.h"
@@ -21,6 +22,13 @@ TExifTag* ValidTag(TCustomExifData& owner) {
 
 }  // namespace
 
+void TISOSpeedRatings::MirrorStoredList() {
+    // One item per number as stored, so that the packet holds what the tag holds.
+    std::vector<std::string> items;
+    for (int i = 0; i < Count(); ++i) items.push_back(std::to_string(Item(i)));
+    FOwner.XMPPacket().UpdateSeqProperty(xsExif, XMPName, items);
+}
+
 void TISOSpeedRatings::Clear() {
     FOwner.GetSection(esDetails).Remove(ttISOSpeedRatings);
     FOwner.XMPPacket().RemoveProperty(xsExif, XMPName);
@@ -29,7 +37,7 @@ void TISOSpeedRatings::Clear() {
 void TISOSpeedRatings::Assign(const TISOSpeedRatings* source) {
     if (source == this) return;
     TExifTag* from = source != nullptr ? ValidTag(source->FOwner) : nullptr;
-    if (from == nullptr) {
+    if (from == nullptr || from->ElementCount() == 0) {
         Clear();
         return;
     }
@@ -39,7 +47,7 @@ void TISOSpeedRatings::Assign(const TISOSpeedRatings* source) {
     FOwner.GetSection(esDetails)
         .FindOrAdd(ttISOSpeedRatings, tdShort, count)
         ->UpdateData(tdShort, count, values.data());
-    FOwner.XMPPacket().UpdateProperty(xsExif, XMPName, xpSeqArray, AsString());
+    MirrorStoredList();
 }
 
 std::string TISOSpeedRatings::AsString() const {
@@ -52,8 +60,9 @@ void TISOSpeedRatings::SetAsString(std::string_view value) {
         Clear();
         return;
     }
-    FOwner.GetSection(esDetails).FindOrAdd(ttISOSpeedRatings, tdShort, 0)->SetAsString(value);
-    FOwner.XMPPacket().UpdateProperty(xsExif, XMPName, xpSeqArray, std::string(value));
+    TExifTag* tag = FOwner.GetSection(esDetails).FindOrAdd(ttISOSpeedRatings, tdShort, 0);
+    tag->SetAsString(value);
+    MirrorStoredList();
 }
 
 int TISOSpeedRatings::Count() const {

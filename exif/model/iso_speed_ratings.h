@@ -37,6 +37,7 @@ public:
 
 private:
     void Clear();
+    void MirrorStoredList();
 
     TCustomExifData& FOwner;
 };

@@ -1371,6 +1371,15 @@ TEST(UserRating, AnUnreadablePacketReadsAsUndefined) {
     TWindowsStarRating rating = urFiveStars;
     EXPECT_NO_THROW(rating = data.UserRating());
     EXPECT_EQ(rating, urUndefined);
+    // The packet still holds its block, so that a save writes it back as it came.
+    EXPECT_EQ(data.XMPPacket().DataToLazyLoad(), block);
+
+    // A load-error handler that swallows the failure must not cost the block either.
+    TExifData handled;
+    handled.XMPPacket().OnLoadError = [](TXMPPacket&, TStream&) {};
+    handled.XMPPacket().SetDataToLazyLoad(block);
+    EXPECT_EQ(handled.UserRating(), urUndefined);
+    EXPECT_EQ(handled.XMPPacket().DataToLazyLoad(), block);
 
     // Broken text is refused when it is given, and leaves nothing to read.
     TExifData refused;
@@ -1697,6 +1706,23 @@ TEST(PlainContainerEdits, GettersNeverRaise) {
     EXPECT_TRUE(data.FocalLengthIn35mmFilm().MissingOrInvalid());
     EXPECT_TRUE(data.GPSDateTimeUTC().MissingOrInvalid());
     EXPECT_TRUE(data.Flash().MissingOrInvalid());
+}
+
+TEST(Keywords, TakesABracedListOfWords) {
+    TExifData data;
+    data.SetKeywords({"sea", "sky"});
+    EXPECT_EQ(data.Keywords(), "sea;sky");
+}
+
+TEST(Rewrite, KeepsAVersionWithElementsAboveNine) {
+    // Such a version reads, so it must write back too rather than stop the rewrite halfway.
+    TExifData data;
+    Put(data, esDetails, 36864, tdUndefined, 4, test::BytesOf("02A0"));
+    data.SetCameraMake("Canon");
+    EXPECT_EQ(data.ExifVersion().AsString(), "2.170");
+    EXPECT_NO_THROW(data.Rewrite());
+    EXPECT_EQ(data.ExifVersion().AsString(), "2.170");
+    EXPECT_EQ(data.CameraMake(), "Canon");
 }
 
 }  // namespace

@@ -1005,5 +1005,29 @@ TEST(GPSCoordinate, AssignFromNothingRemovesBothTagsAndTheMirror) {
     EXPECT_EQ(XmpProperty(data, xsExif, "GPSLatitude"), nullptr);
 }
 
+TEST(Flash, UnderUpdateIfExistsAnEmptyPacketStaysEmpty) {
+    // Nothing to update means nothing to add: an empty schema would put a packet into the file.
+    TExifData data;
+    ASSERT_EQ(data.XMPWritePolicy(), xwUpdateIfExists);
+    data.Flash().SetFired(true);
+    EXPECT_TRUE(data.Flash().Fired());
+    EXPECT_TRUE(data.XMPPacket().Empty());
+}
+
+TEST(ISOSpeedRatings, AssigningASourceWithoutNumbersClears) {
+    TExifData source, target;
+    Put(source, esDetails, 34855, tdShort, 0, {});
+    PutShort(target, esDetails, 34855, 100);
+    target.SetISOSpeedRatings(&source.ISOSpeedRatings());
+    EXPECT_FALSE(StateOf(target, esDetails, 34855).has_value());
+}
+
+TEST(ISOSpeedRatings, ThePacketGetsTheNumbersAsStored) {
+    TMirroring data;
+    data.ISOSpeedRatings().SetAsString("100 200");
+    EXPECT_EQ(data.ISOSpeedRatings().Count(), 2);
+    EXPECT_EQ(Xmp(data, xsExif, "ISOSpeedRatings"), "100|200");
+}
+
 }  // namespace
 }  // namespace lumivo
