@@ -240,6 +240,24 @@ TEST(ExifBlockWriter, OffsetSchemaMovesThePinnedNoteBackAndIsUsedUp) {
     EXPECT_EQ(data.OffsetSchema(), TLongIntTagValue(0));
 }
 
+TEST(ExifBlockWriter, AFarOffsetFromTheFileIsNotFilledWithZeros) {
+    // The offset schema comes from the file: one that puts the note 1.5 GB away must not make the
+    // writer build a block that large.
+    Bytes note = NoteBytes(32);
+    TExifData data;
+    Load(data, WithNoteAt(0x400, note));
+    data.SetOffsetSchema(-1500000000);
+    Bytes block = Saved(data);
+    EXPECT_LT(block.size(), 4096u);
+    TExifData loaded;
+    Load(loaded, block);
+    TExifTag* saved = loaded.GetSection(esDetails).Find(ttMakerNote);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Bytes(saved->DataBytes(), saved->DataBytes() + saved->DataSize()), note);
+    // The container still says where the note's offsets hold.
+    EXPECT_EQ(data.OffsetSchema(), TLongIntTagValue(-1500000000));
+}
+
 TEST(ExifThumbnail, StandardizingShrinksOnlyWhatIsLargerThanTheBox) {
     struct TCase {
         int width, height, expectedWidth, expectedHeight;
