@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/base/metadata_block.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
@@ -23,100 +23,79 @@ namespace lumivo {
 
 namespace {
 
-// The container a worker holds, with the setters a restore needs for a source whose XMP packet
-// cannot be parsed.
+// The container a destination is restored with, with the setter a restore needs for a source
+// whose XMP packet cannot be parsed.
 class TWorkerExifData : public TExifData {
 public:
-    // The typed setters mirror into the XMP packet and raise when it cannot be parsed. Such a
+    // The typed setter mirrors into the XMP packet and raises when it cannot be parsed. Such a
     // packet must not keep the Exif data from a destination: as the save itself does, it then
     // travels as it was loaded and only the tag takes the value.
     void SetMainOrientation(TTiffOrientation value) {
-        Mirrored([&] { SetOrientation(value); },
-                 [&] {
-                     if (value == toUndefined) {
-                         GetSection(esGeneral).Remove(ttOrientation);
-                     } else {
-                         GetSection(esGeneral).SetWordValue(ttOrientation, 0, value);
-                     }
-                 });
-    }
-
-    // A save that has to move the maker note records the move in the OffsetSchema tag, and the
-    // next save would take that record for the source's own and move it once more. Put back as it
-    // was loaded, each save starts where the first did.
-    void RememberLoadedOffsetSchema() {
-        FLoadedOffsetSchema.reset();
-        if (TExifTag* tag = GetSection(esDetails).Find(ttOffsetSchema)) {
-            FLoadedOffsetSchema =
-                TTagCopy{static_cast<TTiffDataType>(tag->DataType()), tag->ElementCount(),
-                         std::vector<uint8_t>(tag->DataBytes(), tag->DataBytes() + tag->DataSize())};
-        }
-    }
-    void RestoreLoadedOffsetSchema() {
-        if (!FLoadedOffsetSchema) {
-            GetSection(esDetails).Remove(ttOffsetSchema);
-            return;
-        }
-        GetSection(esDetails).AddOrUpdate(ttOffsetSchema, FLoadedOffsetSchema->Type,
-                                          FLoadedOffsetSchema->Count, FLoadedOffsetSchema->Bytes.data());
-    }
-
-private:
-    struct TTagCopy {
-        TTiffDataType Type;
-        int32_t Count;
-        std::vector<uint8_t> Bytes;
-    };
-
-    std::optional<TTagCopy> FLoadedOffsetSchema;
-
-    template <class TTyped, class TTagsOnly>
-    void Mirrored(TTyped&& typed, TTagsOnly&& tagsOnly) {
         std::shared_ptr<IMetadataBlock> waiting = XMPPacket().DataToLazyLoad();
         try {
-            typed();
+            SetOrientation(value);
         } catch (const EInvalidXMPPacket&) {
             if (waiting) XMPPacket().SetDataToLazyLoad(std::move(waiting));
-            tagsOnly();
+            GetSection(esGeneral).SetWordValue(ttOrientation, 0, value);
         }
     }
 };
 
-// The destination a worker is about to change, with the result it fills in.
-using TDestinationStep = std::function<void(TWorkerExifData& data, TRestoreResult& result)>;
-
-std::unique_ptr<TWorkerExifData> LoadSource(const std::string& source) {
-    auto data = std::make_unique<TWorkerExifData>();
-    bool recognised = false;
-    try {
-        recognised = data->LoadFromGraphic(source);
-    } catch (const std::exception& e) {
-        throw ERestoreSourceError("cannot load " + source + ": " + e.what());
+// The source file's bytes, read once before any destination is touched. Every destination starts
+// from a container loaded afresh from them, so nothing one save changes in a container (pixel
+// size, thumbnail, orientation, a used-up offset schema) reaches the next, and no load meets a
+// save of the source file when it is a destination too.
+class TSource {
+public:
+    explicit TSource(const std::string& fileName) : FFileName(fileName) {
+        try {
+            TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+            int64_t size = file.Size();
+            FBytes.resize(static_cast<size_t>(size));
+            if (!FBytes.empty()) file.ReadBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+        } catch (const std::exception& e) {
+            throw ERestoreSourceError("cannot load " + fileName + ": " + e.what());
+        }
+        TWorkerExifData probe;
+        if (!LoadInto(probe) || probe.Empty()) throw ERestoreSourceError("no Exif data in " + fileName);
+        FOrientation = probe.Orientation();
+        FPixelSize = PixelSizeOf(probe);
     }
-    if (!recognised || data->Empty()) throw ERestoreSourceError("no Exif data in " + source);
-    data->RememberLoadedOffsetSchema();
-    return data;
-}
 
-std::optional<TSourcePixelSize> SourcePixelSize(const std::string& source, const TExifData& data) {
-    TLongWordTagValue width = data.ExifImageWidth(), height = data.ExifImageHeight();
-    if (!width.MissingOrInvalid() && !height.MissingOrInvalid())
-        return TSourcePixelSize{width.Value(), height.Value()};
-    // Without the tags only a JPEG says its size cheaply; a file that changed since it was loaded
-    // just leaves the size unknown.
-    try {
-        TFileStream stream(source, fmOpenRead | fmShareDenyWrite);
+    // Read-only use of the bytes, so several workers may load at once.
+    bool LoadInto(TExifData& data) const {
+        TUserMemoryStream stream(FBytes.data(), static_cast<int64_t>(FBytes.size()));
+        return data.LoadFromGraphic(stream);
+    }
+    TTiffOrientation Orientation() const { return FOrientation; }
+    const std::optional<TSourcePixelSize>& PixelSize() const { return FPixelSize; }
+
+private:
+    // ExifImageWidth/Height, or a JPEG's frame size when one of them is missing.
+    std::optional<TSourcePixelSize> PixelSizeOf(const TExifData& data) const {
+        TLongWordTagValue width = data.ExifImageWidth(), height = data.ExifImageHeight();
+        if (!width.MissingOrInvalid() && !height.MissingOrInvalid())
+            return TSourcePixelSize{width.Value(), height.Value()};
+        TUserMemoryStream stream(FBytes.data(), static_cast<int64_t>(FBytes.size()));
         uint16_t frameWidth, frameHeight;
         if (StreamIsJPEG(stream) && ReadJPEGFrameSize(stream, frameWidth, frameHeight))
             return TSourcePixelSize{frameWidth, frameHeight};
-    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+    std::string FFileName;
+    std::vector<uint8_t> FBytes;
+    TTiffOrientation FOrientation = toUndefined;
+    std::optional<TSourcePixelSize> FPixelSize;
+};
+
+// What is done to one destination with a container freshly loaded from the source.
+using TDestinationStep = std::function<void(TWorkerExifData& data, TRestoreResult& result)>;
 
 // Lists of indexes into the names, one list per file: two names of one file (the same path twice,
-// a link, the source itself) are worked on in turn, never at once. Names that cannot be looked at
-// are taken as files of their own; their work fails on its own terms.
+// a link, the source itself) are worked on in turn, never at once, since two saves of one file
+// would lock each other out. Names that cannot be looked at are taken as files of their own; their
+// work fails on its own terms.
 std::vector<std::vector<size_t>> GroupBySameFile(std::span<const std::string> names) {
     std::vector<std::vector<size_t>> groups;
     std::map<std::pair<dev_t, ino_t>, size_t> groupOfFile;
@@ -134,64 +113,40 @@ std::vector<std::vector<size_t>> GroupBySameFile(std::span<const std::string> na
     return groups;
 }
 
-// Runs the step for every file on the workers. The first worker's container is the one already
-// loaded; the others load theirs before anyone starts saving, so that no load meets a save of the
-// source (when it is also a destination) holding its lock.
-std::vector<TRestoreResult> RunOnWorkers(std::unique_ptr<TWorkerExifData> loaded, const std::string& source,
-                                         std::span<const std::string> files, const TRestoreOptions& options,
-                                         const TDestinationStep& step) {
+std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const std::string> files,
+                                         const TRestoreOptions& options, const TDestinationStep& step) {
     std::vector<TRestoreResult> results(files.size());
     for (size_t i = 0; i < files.size(); ++i) results[i].FileName = files[i];
     if (files.empty()) return results;
 
     const std::vector<std::vector<size_t>> groups = GroupBySameFile(files);
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, groups.size());
-    std::vector<std::unique_ptr<TWorkerExifData>> containers(workers);
-    std::vector<std::string> loadErrors(workers);
-    containers[0] = std::move(loaded);
-
-    std::latch allLoaded(static_cast<std::ptrdiff_t>(workers));
     std::atomic<size_t> nextGroup{0};
     std::atomic<bool> stop{false};
     std::mutex progressLock;
     size_t done = 0;
     std::exception_ptr failure;
 
-    auto finish = [&](TRestoreResult& result) {
-        std::lock_guard guard(progressLock);
-        ++done;
-        if (options.OnProgress) options.OnProgress(done, files.size(), result);
-    };
-    auto work = [&](size_t worker) {
-        if (!containers[worker]) {
-            try {
-                containers[worker] = LoadSource(source);
-            } catch (const std::exception& e) {
-                loadErrors[worker] = e.what();
-            } catch (...) {
-                loadErrors[worker] = "cannot load " + source;
-            }
-        }
-        allLoaded.arrive_and_wait();
+    auto work = [&] {
         try {
             for (size_t g; !stop && (g = nextGroup.fetch_add(1)) < groups.size();) {
                 for (size_t index : groups[g]) {
                     TRestoreResult& result = results[index];
-                    if (!loadErrors[worker].empty()) {
-                        result.Error = loadErrors[worker];
-                    } else {
-                        try {
-                            step(*containers[worker], result);
-                            result.Ok = true;
-                        } catch (const std::exception& e) {
-                            // Nothing of it was written: the file is as it was.
-                            TRestoreResult failed;
-                            failed.FileName = std::move(result.FileName);
-                            failed.Error = e.what();
-                            result = std::move(failed);
-                        }
+                    try {
+                        TWorkerExifData data;
+                        if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
+                        step(data, result);
+                        result.Ok = true;
+                    } catch (const std::exception& e) {
+                        // Nothing of it was written: the file is as it was.
+                        TRestoreResult failed;
+                        failed.FileName = std::move(result.FileName);
+                        failed.Error = e.what();
+                        result = std::move(failed);
                     }
-                    finish(result);
+                    std::lock_guard guard(progressLock);
+                    ++done;
+                    if (options.OnProgress) options.OnProgress(done, files.size(), result);
                 }
             }
         } catch (...) {
@@ -204,16 +159,13 @@ std::vector<TRestoreResult> RunOnWorkers(std::unique_ptr<TWorkerExifData> loaded
 
     {
         std::vector<std::jthread> threads;
-        for (size_t worker = 1; worker < workers; ++worker) {
-            try {
-                threads.emplace_back(work, worker);
-            } catch (const std::system_error&) {
-                // Fewer threads than asked for still do all the work.
-                allLoaded.count_down(static_cast<std::ptrdiff_t>(workers - worker));
-                break;
-            }
+        try {
+            threads.reserve(workers - 1);
+            for (size_t worker = 1; worker < workers; ++worker) threads.emplace_back(work);
+        } catch (const std::exception&) {
+            // Fewer threads than asked for still do all the work.
         }
-        work(0);
+        work();
     }
     if (failure) std::rethrow_exception(failure);
     return results;
@@ -254,13 +206,8 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
 std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options) {
-    std::unique_ptr<TWorkerExifData> loaded = LoadSource(source);
-    const TTiffOrientation sourceOrientation = loaded->Orientation();
-    const std::optional<TSourcePixelSize> sourceSize = SourcePixelSize(source, *loaded);
+    const TSource loaded(source);
     const TOrientationPolicy policy = options.Orientation;
-
-    // Everything a destination changes in the container is set anew for each one, so nothing of
-    // one destination reaches the next.
     auto restore = [&](TWorkerExifData& data, TRestoreResult& result) {
         uint16_t width, height;
         {
@@ -271,34 +218,28 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
             data.SetPixelSize(width, height);
             data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
         }
+        // The source's tag travels as it is unless the policy turns the picture upright.
         const TTiffOrientation orientation =
-            OrientationToWrite(policy, sourceOrientation, sourceSize, width, height);
-        data.SetMainOrientation(orientation);
-        data.RestoreLoadedOffsetSchema();
+            OrientationToWrite(policy, loaded.Orientation(), loaded.PixelSize(), width, height);
+        if (policy == TOrientationPolicy::Reset || orientation != loaded.Orientation())
+            data.SetMainOrientation(orientation);
         data.SaveToGraphic(result.FileName);
         result.Width = width;
         result.Height = height;
         result.ThumbnailWidth = data.Thumbnail().Width();
         result.ThumbnailHeight = data.Thumbnail().Height();
-        if (orientation != toUndefined) result.Orientation = orientation;
+        uint16_t written;
+        if (data.GetSection(esGeneral).TryGetWordValue(ttOrientation, 0, written))
+            result.Orientation = written;
     };
-    return RunOnWorkers(std::move(loaded), source, destinations, options, restore);
+    return RunOnWorkers(loaded, destinations, options, restore);
 }
 
 std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<const std::string> targets,
                                           const TRestoreOptions& options) {
-    std::unique_ptr<TWorkerExifData> loaded = LoadSource(source);
-    // A save may change the container (a JPEG's frame size, tags a Photoshop file carries
-    // elsewhere); the next target must get the source's data, so a changed container is loaded
-    // again.
-    auto write = [&source](TWorkerExifData& data, TRestoreResult& result) {
-        if (data.Modified()) {
-            if (!data.LoadFromGraphic(source) || data.Empty())
-                throw ERestoreSourceError("no Exif data in " + source);
-        }
-        data.SaveToGraphic(result.FileName);
-    };
-    return RunOnWorkers(std::move(loaded), source, targets, options, write);
+    const TSource loaded(source);
+    auto write = [](TWorkerExifData& data, TRestoreResult& result) { data.SaveToGraphic(result.FileName); };
+    return RunOnWorkers(loaded, targets, options, write);
 }
 
 }  // namespace lumivo

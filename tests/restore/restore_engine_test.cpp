@@ -621,5 +621,62 @@ TEST(WriteEngine, CarriesTheXMPPacketAlong) {
     EXPECT_EQ(written->XMPPacket().RawXML(), source->XMPPacket().RawXML());
 }
 
+// A source whose maker note was once moved: its offsets hold 0x100 bytes before where it lies.
+Bytes JpegWithShiftedMakerNote() {
+    Bytes note(48);
+    for (size_t i = 0; i < note.size(); ++i) note[i] = static_cast<uint8_t>(i * 5 + 3);
+    Bytes tiff = test::BuildTiff(false, {{{{ttMake, 2, 5, test::Ascii("Test")}, {ttExifOffset, 4, 1, {}, 1}}},
+                                         {{{ttMakerNote, 7, static_cast<int32_t>(note.size()), {}, -1, 0x400},
+                                           {ttOffsetSchema, 9, 1, test::Longs({0x100})}},
+                                          false}});
+    tiff.resize(0x400);
+    tiff.insert(tiff.end(), note.begin(), note.end());
+    return test::Jpeg(
+        {test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff})),
+         test::EncodePicture(test::Ramps(8, 8))});
+}
+
+TEST(WriteEngine, EveryTargetGetsTheMakerNoteWhereItsOffsetsHold) {
+    TScratchDir dir;
+    const fs::path source = dir / "source.jpg";
+    test::WriteFile(source, JpegWithShiftedMakerNote());
+    std::vector<fs::path> targets;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        targets.push_back(dir / name);
+        test::WriteFile(targets.back(), test::EncodePicture(test::Ramps(20, 10)));
+    }
+    TRestoreOptions options;
+    options.Jobs = 1;
+    for (const auto& result : WriteMetadata(source.string(), Names(targets), options)) {
+        SCOPED_TRACE(result.FileName);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        auto written = Load(result.FileName);
+        TExifTag* note = written->GetSection(esDetails).Find(ttMakerNote);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->OriginalDataOffset64(), 0x300);
+        EXPECT_EQ(written->OffsetSchema(), TLongIntTagValue(0));
+    }
+}
+
+TEST(RestoreEngine, KeepCarriesAnOrientationTheGetterDoesNotKnow) {
+    // 9 is no orientation the getter names; kept, it must still travel as it is.
+    TScratchDir dir;
+    const fs::path source = dir / "source.jpg";
+    test::WriteFile(source, test::ReadFile(Corpus("jpeg/Canon_40D.jpg")));
+    {
+        TExifData data;
+        ASSERT_TRUE(data.LoadFromGraphic(source.string()));
+        data.GetSection(esGeneral).SetWordValue(ttOrientation, 0, 9);
+        data.SaveToGraphic(source.string());
+    }
+    const fs::path destination = dir / "photo.jpg";
+    test::WriteFile(destination, test::EncodePicture(test::Ramps(40, 30)));
+    std::vector<TRestoreResult> results = Restore(source, {destination}, TOrientationPolicy::Keep);
+    ASSERT_TRUE(results[0].Ok) << results[0].Error;
+    EXPECT_EQ(results[0].Orientation, 9);
+    auto restored = Load(destination);
+    EXPECT_EQ(restored->GetSection(esGeneral).GetWordValue(ttOrientation, 0, 0), 9);
+}
+
 }  // namespace
 }  // namespace lumivo

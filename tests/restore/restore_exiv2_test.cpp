@@ -105,9 +105,17 @@ std::vector<fs::path> SamplesWithExif() {
     return files;
 }
 
+// Maker-note entries of the samples whose values lie beyond the MakerNote tag's own bytes (in
+// bytes the file gives to other tags): they never were part of the note and cannot travel with it.
+// Known by name, so that a new one fails instead of passing unseen.
+const std::set<std::pair<std::string, std::string>> ValuesOutsideTheNote = {
+    {"Konica_Minolta_DiMAGE_Z3.jpg", "Exif.Minolta.WBInfoA100"},
+    {"Konica_Minolta_DiMAGE_Z3.jpg", "Exif.Minolta.FlashExposureComp"},
+};
+
 TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
     if (Shell("command -v exiv2").first != 0) GTEST_SKIP() << "exiv2 is not installed";
-    int restored = 0;
+    int restored = 0, withExif = 0;
     for (const fs::path& source : SamplesWithExif()) {
         SCOPED_TRACE(source.filename().string());
         const TExiv2Listing theirs = Exiv2Listing(source);
@@ -118,6 +126,7 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
             for (const auto& [key, tag] : theirs) EXPECT_FALSE(CopiedGroups.count(GroupOf(key))) << key;
             continue;
         }
+        ++withExif;
         const bool tiffBased = source.extension() == ".tiff" || source.extension() == ".dng";
 
         test::TScratchDir dir;
@@ -131,13 +140,6 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
         const std::vector<std::string> names = {destination.string()};
         TRestoreResult result = RestoreMetadata(source.string(), names, options).at(0);
         if (!result.Ok) {
-            // A block too large for a JPEG segment is refused with a clear message; show which.
-            if (result.Error.find("a JPEG segment can carry") != std::string::npos) {
-                std::cout << "[ NOTE     ] " << source.filename().string()
-                          << " cannot be restored into a JPEG: " << result.Error << '\n';
-                EXPECT_EQ(test::ReadFile(destination), before);
-                continue;
-            }
             ADD_FAILURE() << result.Error;
             continue;
         }
@@ -166,8 +168,8 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
             }
             if (!CopiedGroups.count(group) && group != "MakerNote" && outsideTheNote.count(tag.id) &&
                 tag.count != "0") {
-                std::cout << "[ NOTE     ] " << source.filename().string() << ": " << key
-                          << " lies outside the maker note's bytes; it is not carried\n";
+                EXPECT_TRUE(ValuesOutsideTheNote.count({source.filename().string(), key}))
+                    << key << " lies outside the maker note's bytes";
                 continue;
             }
             // The maker note's tags too: its bytes travel unchanged, so exiv2 must read them alike.
@@ -195,7 +197,8 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
 
         EXPECT_EQ(test::CompressedData(test::ReadFile(destination)), test::CompressedData(before));
     }
-    EXPECT_GT(restored, 0);
+    EXPECT_GT(withExif, 0);
+    EXPECT_EQ(restored, withExif);
 }
 
 }  // namespace
