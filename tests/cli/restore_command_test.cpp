@@ -272,5 +272,48 @@ TEST(RestoreCommand, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_EQ(run.err, "");
 }
 
+TEST(RestoreCommand, EightDestinationsWithANonJPEGAndAMissingFile) {
+    test::TScratchDir dir;
+    std::vector<std::string> names;
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 8; ++i) {
+        const fs::path file = dir / ("photo" + std::to_string(i) + ".jpg");
+        names.push_back(file.string());
+        if (i == 2) {
+            contents.push_back(test::BytesOf("not a picture\n"));
+        } else if (i == 5) {
+            contents.push_back({});
+            continue;  // never written: the file does not exist
+        } else {
+            contents.push_back(test::EncodePicture(test::Ramps(40 + i, 30)));
+        }
+        test::WriteFile(file, contents.back());
+    }
+    std::vector<std::string> args = {"--json", "--jobs", "3", Corpus("jpeg/Canon_40D.jpg").string()};
+    args.insert(args.end(), names.begin(), names.end());
+
+    TCliRun run = RunRestore(dir, args);
+
+    EXPECT_EQ(run.status, 1);
+    json result = json::parse(run.out);
+    ASSERT_EQ(result["results"].size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        const json& entry = result["results"][i];
+        SCOPED_TRACE(entry.dump());
+        EXPECT_EQ(entry["file"], names[i]);
+        if (i == 2 || i == 5) {
+            EXPECT_EQ(entry["ok"], false);
+            EXPECT_FALSE(entry["error"].get<std::string>().empty());
+        } else {
+            EXPECT_EQ(entry["ok"], true);
+            EXPECT_EQ(entry["width"], 40 + static_cast<int>(i));
+            EXPECT_EQ(test::CompressedData(test::ReadFile(names[i])), test::CompressedData(contents[i]));
+        }
+    }
+    EXPECT_EQ(result["results"][2]["error"], "not a JPEG file");
+    EXPECT_EQ(test::ReadFile(names[2]), test::BytesOf("not a picture\n"));
+    EXPECT_FALSE(fs::exists(names[5]));
+}
+
 }  // namespace
 }  // namespace lumivo
