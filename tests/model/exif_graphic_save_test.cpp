@@ -255,13 +255,17 @@ TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
         idsBefore.push_back(block->TypeID());
     for (const auto& block : ScanPSDResourceBlocks(test::StreamOf(saved), after))
         idsAfter.push_back(block->TypeID());
-    // Exif first, then IPTC when there is any, then XMP, then the file's other resources.
-    ASSERT_FALSE(idsAfter.empty());
-    EXPECT_EQ(idsAfter.front(), AdobeExifBlockID);
+    // Exif first, then IPTC when the container has any (it has none here), then XMP, then the
+    // file's other resources in their order, its own IPTC resource among them.
+    std::vector<uint16_t> expected = {AdobeExifBlockID, AdobeXMPBlockID};
     for (uint16_t id : idsBefore) {
-        if (id == AdobeExifBlockID || id == AdobeXMPBlockID) continue;
-        EXPECT_NE(std::find(idsAfter.begin(), idsAfter.end(), id), idsAfter.end()) << id;
+        if (id != AdobeExifBlockID && id != AdobeXMPBlockID) expected.push_back(id);
     }
+    EXPECT_EQ(idsAfter, expected);
+    ASSERT_NE(std::find(idsBefore.begin(), idsBefore.end(), AdobeIPTCBlockID), idsBefore.end());
+    // XMP and IPTC travel as resources of their own, not as tags.
+    EXPECT_EQ(data.GetSection(esGeneral).Find(ttXMP), nullptr);
+    EXPECT_EQ(data.GetSection(esGeneral).Find(ttIPTC), nullptr);
     // Layers and picture data are copied byte for byte.
     EXPECT_TRUE(std::equal(psd.begin() + before.LayersSectionOffset(), psd.end(),
                            saved.begin() + after.LayersSectionOffset(), saved.end()));
@@ -270,6 +274,25 @@ TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
     EXPECT_EQ(reloaded.CameraMake(), make);
     EXPECT_EQ(reloaded.CameraModel(), "Edited");
     EXPECT_FALSE(reloaded.XMPPacket().Empty());
+}
+
+TEST(ExifGraphicSave, APictureObjectSavesAndReloadsItself) {
+    test::TPicture picture(test::Jpeg({App0Jfif, Frame(8, 8)}));
+    TExifData data;
+    data.SetCameraMake("Canon");
+    data.SaveToGraphic(picture);
+    TExifData reloaded;
+    ASSERT_TRUE(reloaded.LoadFromGraphic(picture));
+    EXPECT_EQ(reloaded.CameraMake(), "Canon");
+    // The container is a persistent object of its own too: its block, through the interface.
+    IStreamPersistEx& persistent = reloaded;
+    EXPECT_FALSE(persistent.Empty());
+    TMemoryStream block;
+    persistent.SaveToStream(block);
+    TExifData fromBlock;
+    block.SetPosition(0);
+    fromBlock.LoadFromStream(block);
+    EXPECT_EQ(fromBlock.CameraMake(), "Canon");
 }
 
 }  // namespace
