@@ -2,7 +2,6 @@
 BUILD_RELEASE := build/release
 BUILD_TEST := build/asan
 JOBS ?= $(shell nproc)
-ARGS ?= --help
 
 .PHONY: run test bench deps build-release build-test clean
 
@@ -17,8 +16,9 @@ build-test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMIVO_SANITIZE=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
+# Without a display the program says so in one line and ends; that is no failure of make.
 run: build-release
-	$(BUILD_RELEASE)/cli/lumivo-cli $(ARGS)
+	@$(BUILD_RELEASE)/app/lumivo || { status=$$?; [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] || exit $$status; }
 
 test: build-test
 	ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)

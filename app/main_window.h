@@ -1,0 +1,106 @@
+// The main window: the source and destination choices with their previews, the restore run, and
+// the summary and about boxes.
+#pragma once
+
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/user_dialogs.h"
+#include "exif/model/exif_data.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+
+namespace lumivo::app {
+
+class TRestoreRun;
+class TSmoothImage;
+
+class TMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 577, ClientHeight = 362;
+
+    using TUrlOpener = std::function<void(const QUrl&)>;
+
+    // The dialogs are borrowed and must outlive the window.
+    explicit TMainWindow(IUserDialogs& dialogs, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // Replaces how the logo opens the maker's web address (the desktop's browser by default).
+    void SetUrlOpener(TUrlOpener opener) { FUrlOpener = std::move(opener); }
+    // Worker threads of a run; the number of cores unless set.
+    void SetJobs(unsigned jobs) { FJobs = jobs; }
+
+    // The metadata held since the last write or summary action; null when none is.
+    const TExifData* ExifData() const { return FExifData.get(); }
+    const QString& SourceFile() const { return FSourceFile; }
+    const QStringList& DestFiles() const { return FDestFilesList; }
+    bool RunGoingOn() const;
+
+signals:
+    // A restore run and its end-of-run steps are over, its message included.
+    void RunFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    // Runs an action; errors end it with a message instead of leaving the event loop.
+    void Guarded(const std::function<void()>& action);
+    void ShowMessage(const QString& text, TMessageIcon icon);
+    void ShowError(const QString& text);
+
+    void SourceFileClicked();
+    void DestFileClicked();
+    void WriteClicked();
+    void ShowExifClicked();
+    void InfoClicked();
+
+    bool SelectSourceFile();
+    bool SelectDestFiles();
+    bool LoadSourceExifData();
+    void StartRun();
+    void RunProgress(int done, int total, const QString& fileName);
+    void RunEnded();
+    // Loads the file into the preview or clears it; a picture that cannot be loaded is reported.
+    void Preview(TSmoothImage* image, const QString& fileName);
+    void SetButtonsEnabled(bool enabled);
+
+    IUserDialogs& FDialogs;
+    TUrlOpener FUrlOpener;
+    unsigned FJobs;
+
+    std::unique_ptr<TExifData> FExifData;
+    QString FSourceFile;
+    QString FSourcePath;
+    QString FDestPath;
+    QStringList FDestFilesList;
+    TRestoreRun* FRun = nullptr;
+    bool FCentered = false;
+
+    TSmoothImage* Image_Source = nullptr;
+    TSmoothImage* Image_Dest = nullptr;
+    QToolButton* Button_Write = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit_SourceFile = nullptr;
+    QToolButton* Button_SourceFile = nullptr;
+    QLineEdit* Edit_DestFile = nullptr;
+    QToolButton* Button_DestFile = nullptr;
+    QLabel* Image_Logo = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QToolButton* Button_ShowEXIF = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* Button_Close = nullptr;
+};
+
+}  // namespace lumivo::app

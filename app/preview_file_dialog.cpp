@@ -1,0 +1,70 @@
+#include "app/preview_file_dialog.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace lumivo::app {
+
+TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, const QString& title, const QString& filter,
+                                       const QString& folder)
+    : QFileDialog(parent, title, folder, filter) {
+    // The preview pane needs Qt's own dialog: a desktop's native one cannot be extended.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(QFileDialog::AcceptOpen);
+
+    auto* pane = new QWidget(this);
+    pane->setObjectName("PreviewPane");
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(8, 0, 0, 0);
+    FPreview = new QLabel(pane);
+    FPreview->setObjectName("Preview");
+    FPreview->setFixedSize(PreviewWidth, PreviewHeight);
+    FPreview->setAlignment(Qt::AlignCenter);
+    FPreview->setStyleSheet("background-color: black;");
+    FPictureSize = new QLabel(pane);
+    FPictureSize->setObjectName("PreviewSize");
+    FPictureSize->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    paneLayout->addWidget(FPreview);
+    paneLayout->addWidget(FPictureSize);
+    paneLayout->addStretch(1);
+
+    // Qt's dialog lays itself out on a grid whose second row holds the folder list; the pane goes
+    // to the right of it. Should that ever change, the pane goes below instead of being lost.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->addWidget(pane, 1, grid->columnCount(), 1, 1);
+    } else if (layout() != nullptr) {
+        layout()->addWidget(pane);
+    }
+
+    connect(this, &QFileDialog::currentChanged, this, &TPreviewFileDialog::ShowPreview);
+}
+
+void TPreviewFileDialog::ShowPreview(const QString& fileName) {
+    FPreview->clear();
+    FPictureSize->clear();
+    FPreviewFile.clear();
+    if (!QFileInfo(fileName).isFile()) return;
+
+    QImageReader reader(fileName);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return;
+    // Decoding a photo of several thousand pixels whole for a 200-pixel preview would make every
+    // move through the list wait; the JPEG decoder can scale while it decodes.
+    const QSize box(PreviewWidth, PreviewHeight);
+    reader.setScaledSize(size.width() > box.width() || size.height() > box.height()
+                             ? size.scaled(box, Qt::KeepAspectRatio)
+                             : size);
+    const QImage picture = reader.read();
+    if (picture.isNull()) return;
+    FPreview->setPixmap(QPixmap::fromImage(picture));
+    FPictureSize->setText(QString("%1 × %2").arg(size.width()).arg(size.height()));
+    FPreviewFile = fileName;
+}
+
+}  // namespace lumivo::app

@@ -1,0 +1,113 @@
+#include "app/restore_run.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace lumivo::app {
+
+bool HasJpgExtension(const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0) return false;
+    QString extension = name.mid(dot);
+    for (QChar& c : extension) {
+        if (c >= QChar('A') && c <= QChar('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return extension == QLatin1String(".jpg");
+}
+
+bool IsAcceptableJpgFile(const QString& fileName) {
+    return !fileName.isEmpty() && QFileInfo(fileName).isFile() && HasJpgExtension(fileName);
+}
+
+TRestoreRun::TRestoreRun(QObject* parent) : QObject(parent) {}
+
+TRestoreRun::~TRestoreRun() {
+    if (FThread.joinable()) FThread.join();
+}
+
+int TRestoreRun::Failures() const {
+    return static_cast<int>(std::count_if(FResults.begin(), FResults.end(),
+                                          [](const TRestoreResult& result) { return !result.Ok; }));
+}
+
+void TRestoreRun::Start(const QString& source, const QStringList& destinations, unsigned jobs) {
+    if (FRunning) return;
+    if (FThread.joinable()) FThread.join();
+    FRunning = true;
+    FResults.clear();
+    FRunError.clear();
+
+    // The thread gets copies of everything it needs and reaches this object only through queued
+    // calls; the destructor joins it before the object goes, so they never land on a dead one.
+    const int total = static_cast<int>(destinations.size());
+    std::vector<TRestoreResult> results(static_cast<size_t>(destinations.size()));
+    std::vector<std::string> accepted;
+    std::vector<size_t> acceptedIndex;
+    std::vector<QString> refused;
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        const auto index = static_cast<size_t>(i);
+        results[index].FileName = QFile::encodeName(destinations[i]).toStdString();
+        if (IsAcceptableJpgFile(destinations[i])) {
+            accepted.push_back(results[index].FileName);
+            acceptedIndex.push_back(index);
+        } else {
+            results[index].Error = "not an existing .jpg file";
+            refused.push_back(destinations[i]);
+        }
+    }
+
+    FThread = std::thread([this, sourceName = QFile::encodeName(source).toStdString(), total, jobs,
+                           results = std::move(results), accepted = std::move(accepted),
+                           acceptedIndex = std::move(acceptedIndex), refused = std::move(refused)]() mutable {
+        auto post = [this](int done, int count, const QString& name, bool ok) {
+            QMetaObject::invokeMethod(
+                this, [this, done, count, name, ok] { emit Progress(done, count, name, ok); },
+                Qt::QueuedConnection);
+        };
+        // Refused names count as finished first, so the progress still runs 1 ... N in turn.
+        int done = 0;
+        for (const QString& name : refused) post(++done, total, name, false);
+        const int refusedCount = done;
+
+        QString error;
+        if (!accepted.empty()) {
+            TRestoreOptions options;
+            options.Jobs = jobs;
+            options.Orientation = TOrientationPolicy::Keep;
+            options.OnProgress = [&post, refusedCount, total](size_t finished, size_t,
+                                                              const TRestoreResult& result) {
+                post(refusedCount + static_cast<int>(finished), total,
+                     QFile::decodeName(QByteArray::fromStdString(result.FileName)), result.Ok);
+            };
+            try {
+                std::vector<TRestoreResult> restored = RestoreMetadata(sourceName, accepted, options);
+                for (size_t i = 0; i < restored.size() && i < acceptedIndex.size(); ++i)
+                    results[acceptedIndex[i]] = std::move(restored[i]);
+            } catch (const std::exception& e) {
+                error = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                error = QStringLiteral("unknown error");
+            }
+            if (!error.isEmpty()) {
+                for (size_t index : acceptedIndex) results[index].Error = error.toStdString();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, results, error] { Complete(results, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TRestoreRun::Complete(const std::vector<TRestoreResult>& results, const QString& error) {
+    if (FThread.joinable()) FThread.join();
+    FResults = results;
+    FRunError = error;
+    FRunning = false;
+    emit Finished();
+}
+
+}  // namespace lumivo::app

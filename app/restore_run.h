@@ -1,0 +1,56 @@
+// The restore run of the desktop program: the restore engine on a thread of its own, so that the
+// window stays responsive, with its progress handed to the user-interface thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "exif/restore/restore_engine.h"
+
+namespace lumivo::app {
+
+// The name part's extension (from its last '.', letters A to Z lower-cased) is ".jpg".
+bool HasJpgExtension(const QString& fileName);
+// An existing regular file (a symbolic link is followed) with a ".jpg" extension: the files the
+// program reads from and writes into.
+bool IsAcceptableJpgFile(const QString& fileName);
+
+class TRestoreRun : public QObject {
+    Q_OBJECT
+public:
+    explicit TRestoreRun(QObject* parent = nullptr);
+    // Waits for a run still going on: the engine leaves each file whole or untouched, so it is
+    // not cut short.
+    ~TRestoreRun() override;
+
+    // Restores the source's metadata into every destination on a new thread with jobs workers.
+    // Destinations that are not acceptable .jpg files fail at once, untouched. Progress and
+    // Finished come on the thread that owns this object. Nothing happens while a run is going on.
+    void Start(const QString& source, const QStringList& destinations, unsigned jobs);
+    bool Running() const { return FRunning; }
+
+    // Of the last finished run, one per destination in the order given.
+    const std::vector<TRestoreResult>& Results() const { return FResults; }
+    // Why the last run did not touch any file (the source could not be used); empty otherwise.
+    const QString& RunError() const { return FRunError; }
+    int Failures() const;
+
+signals:
+    // done of total destinations have finished; fileName is the one that just did.
+    void Progress(int done, int total, const QString& fileName, bool ok);
+    void Finished();
+
+private:
+    void Complete(const std::vector<TRestoreResult>& results, const QString& error);
+
+    std::thread FThread;
+    bool FRunning = false;
+    std::vector<TRestoreResult> FResults;
+    QString FRunError;
+};
+
+}  // namespace lumivo::app

@@ -1,0 +1,39 @@
+// The file dialogs and message boxes of the program, behind an interface the tests replace.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace lumivo::app {
+
+// The icon of a message box; its caption follows from it.
+enum class TMessageIcon { Error = 16, Question = 32, Warning = 48, Information = 64 };
+
+// "Fehlermeldung", "Bestätigung", "Hinweis", "Information"; empty for anything else.
+QString MessageCaption(int iconFlag);
+
+class IUserDialogs {
+public:
+    virtual ~IUserDialogs() = default;
+    // Nothing when the user cancels.
+    virtual std::optional<QString> ChooseFile(QWidget* parent, const QString& title, const QString& filter,
+                                              const QString& folder) = 0;
+    virtual std::optional<QStringList> ChooseFiles(QWidget* parent, const QString& title,
+                                                   const QString& filter, const QString& folder) = 0;
+    virtual void ShowMessage(QWidget* parent, const QString& text, TMessageIcon icon) = 0;
+};
+
+// The real dialogs: non-native file dialogs with a picture preview, Qt message boxes.
+class TQtUserDialogs : public IUserDialogs {
+public:
+    std::optional<QString> ChooseFile(QWidget* parent, const QString& title, const QString& filter,
+                                      const QString& folder) override;
+    std::optional<QStringList> ChooseFiles(QWidget* parent, const QString& title, const QString& filter,
+                                           const QString& folder) override;
+    void ShowMessage(QWidget* parent, const QString& text, TMessageIcon icon) override;
+};
+
+}  // namespace lumivo::app
