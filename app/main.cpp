@@ -6,6 +6,7 @@
 // shown. The program then also reports on standard error when its window is open
 // ("lumivo: Fenster geöffnet"). A refused second start always says so on standard error too.
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
@@ -78,6 +79,9 @@ int main(int argc, char* argv[]) {
 
     lumivo::app::TQtUserDialogs dialogs;
     lumivo::app::TMainWindow window(dialogs);
+    // "Open with Lumivo" on a picture makes it the source.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile()) window.UseSourceFile(arguments.at(1));
     window.show();
     if (quitAfterMs) {
         std::fputs("lumivo: Fenster geöffnet\n", stderr);

@@ -129,7 +129,10 @@ TMainWindow::TMainWindow(IUserDialogs& dialogs, QWidget* parent)
     connect(FRun, &TRestoreRun::Finished, this, &TMainWindow::RunEnded);
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() {
+    // Closed in the middle of a run (the program ending): the busy cursor is the run's to undo.
+    if (RunGoingOn()) QApplication::restoreOverrideCursor();
+}
 
 void TMainWindow::CreateControls() {
     Image_Source = MakePreview(this, "Image_Source", {16, 16, 240, 180});
@@ -263,12 +266,16 @@ void TMainWindow::SourceFileClicked() {
 bool TMainWindow::SelectSourceFile() {
     const std::optional<QString> chosen = FDialogs.ChooseFile(this, ChooseTitle, JpegFilter, FSourcePath);
     if (!chosen) return false;
-    FSourcePath = FolderOf(*chosen);
-    FSourceFile = *chosen;
-    Edit_SourceFile->setText(QFileInfo(*chosen).fileName());
-    Edit_SourceFile->setToolTip(*chosen);
-    Preview(Image_Source, *chosen);
+    UseSourceFile(*chosen);
     return true;
+}
+
+void TMainWindow::UseSourceFile(const QString& fileName) {
+    FSourcePath = FolderOf(fileName);
+    FSourceFile = fileName;
+    Edit_SourceFile->setText(QFileInfo(fileName).fileName());
+    Edit_SourceFile->setToolTip(fileName);
+    Preview(Image_Source, fileName);
 }
 
 void TMainWindow::DestFileClicked() {
@@ -350,25 +357,29 @@ void TMainWindow::RunProgress(int done, int, const QString& fileName) {
 void TMainWindow::RunEnded() {
     if (!FDestFilesList.isEmpty() && QFileInfo(FDestFilesList.last()).isFile())
         Image_Dest->LoadPicture(FDestFilesList.last());
-    ProgressBar1->hide();
-    QApplication::restoreOverrideCursor();
-    SetButtonsEnabled(true);
-
-    Guarded([this] {
-        // The window's container keeps the thumbnail of the source's own picture, as after any
-        // run.
+    // The window's container keeps the thumbnail of the source's own picture, as after any run.
+    // The source may have gone meanwhile; that must not cost the user the run's result.
+    QString thumbnailError;
+    try {
         if (FExifData) {
             TFileStream picture(LocalName(FSourceFile), fmOpenRead | fmShareDenyWrite);
             FExifData->CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
         }
-        if (FRun->Failures() == 0) {
-            ShowMessage(QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen."),
-                        TMessageIcon::Information);
-        } else {
-            ShowMessage(QStringLiteral("Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!"),
-                        TMessageIcon::Error);
-        }
-    });
+    } catch (const std::exception& e) {
+        thumbnailError = QString::fromLocal8Bit(e.what());
+    }
+    ProgressBar1->hide();
+    QApplication::restoreOverrideCursor();
+    SetButtonsEnabled(true);
+
+    if (FRun->Failures() == 0) {
+        ShowMessage(QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen."),
+                    TMessageIcon::Information);
+    } else {
+        ShowMessage(QStringLiteral("Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!"),
+                    TMessageIcon::Error);
+    }
+    if (!thumbnailError.isEmpty()) ShowError(thumbnailError);
     emit RunFinished();
 }
 

@@ -32,6 +32,9 @@ public:
     explicit TMainWindow(IUserDialogs& dialogs, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
+    // As if the user had chosen the file as the source (a picture opened with the program).
+    void UseSourceFile(const QString& fileName);
+
     // Replaces how the logo opens the maker's web address (the desktop's browser by default).
     void SetUrlOpener(TUrlOpener opener) { FUrlOpener = std::move(opener); }
     // Worker threads of a run; the number of cores unless set.

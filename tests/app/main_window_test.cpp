@@ -90,7 +90,10 @@ public:
     }
     void ShowMessage(QWidget*, const QString& text, TMessageIcon icon) override {
         Messages.push_back({text, MessageCaption(static_cast<int>(icon)), icon});
+        if (OnMessage) OnMessage(text);
     }
+    // Sees the window as it is when a message appears.
+    std::function<void(const QString&)> OnMessage;
 
     QStringList MessageTexts() const {
         QStringList texts;
@@ -502,6 +505,42 @@ private slots:
         Write();
         QCOMPARE(FDialogs->MessageTexts(), QStringList{SourceMessage});
         QCOMPARE(FWindow->ExifData(), nullptr);
+    }
+
+    void endOfRunStepsComeBeforeTheMessage() {
+        ChooseSource(PutSource("BILD.JPG"));
+        ChooseDestinations(PutDestinations(ThreeDestinations));
+        auto* bar = Control<QProgressBar>("ProgressBar1");
+        bool barHidden = false, cursorBack = false, thumbnailRebuilt = false;
+        FDialogs->OnMessage = [&](const QString& text) {
+            if (text != SuccessMessage) return;
+            barHidden = bar->isHidden();
+            cursorBack = QApplication::overrideCursor() == nullptr;
+            const TExifData* data = FWindow->ExifData();
+            thumbnailRebuilt = data != nullptr && data->HasThumbnail();
+        };
+        Write();
+        FDialogs->OnMessage = nullptr;
+        QCOMPARE(FDialogs->MessageTexts(), QStringList{SuccessMessage});
+        QVERIFY(barHidden);
+        QVERIFY(cursorBack);
+        QVERIFY(thumbnailRebuilt);
+    }
+
+    void sourceGoneDuringTheRunStillGivesTheResult() {
+        const QString source = PutSource("BILD.JPG");
+        ChooseSource(source);
+        ChooseDestinations(PutDestinations(ThreeDestinations));
+        auto* bar = Control<QProgressBar>("ProgressBar1");
+        // Once the first file is done the source goes away; the thumbnail cannot be rebuilt then.
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 1) QFile::rename(source, source + ".gone");
+        });
+        Write();
+        QVERIFY(!FDialogs->Messages.empty());
+        QCOMPARE(FDialogs->Messages[0].Text, SuccessMessage);
+        QCOMPARE(FDialogs->Messages.size(), size_t{2});
+        QCOMPARE(FDialogs->Messages[1].Caption, QStringLiteral("Fehlermeldung"));
     }
 
     void runOverThreeDestinations() {
