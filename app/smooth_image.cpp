@@ -99,14 +99,23 @@ bool TSmoothImage::LoadPicture(const QString& fileName) {
     QImageReader reader(fileName);
     // The arithmetic works on the stored pixel size, so the picture is shown as stored.
     reader.setAutoTransform(false);
+    // A photo of many megapixels is decoded only as large as the control can show it (twice over,
+    // for sharp scaling); the layout still works on the stored size.
+    const QSize stored = reader.size();
+    const QSize enough = size() * 2 * devicePixelRatioF();
+    if (stored.isValid() && !enough.isEmpty() && stored.width() > enough.width() &&
+        stored.height() > enough.height())
+        reader.setScaledSize(stored.scaled(enough, Qt::KeepAspectRatioByExpanding));
     QImage picture = reader.read();
     if (picture.isNull()) return false;
     SetPicture(picture);
+    if (stored.isValid()) FPictureSize = stored;
     return true;
 }
 
 void TSmoothImage::SetPicture(const QImage& picture) {
     FPicture = picture;
+    FPictureSize = picture.size();
     FScaled = QImage();
     update();
 }
@@ -149,7 +158,7 @@ void TSmoothImage::SetStretch(bool value) {
 
 QRect TSmoothImage::DrawnRect() const {
     if (FPicture.isNull()) return {};
-    return SmoothImageRect(FPicture.size(), size(), FLayout);
+    return SmoothImageRect(FPictureSize, size(), FLayout);
 }
 
 const QImage& TSmoothImage::ScaledPicture(QSize deviceSize) {

@@ -33,7 +33,10 @@ public:
     bool LoadPicture(const QString& fileName);
     void SetPicture(const QImage& picture);
     void ClearPicture();
+    // As decoded: a large picture only as large as the control needs.
     const QImage& Picture() const { return FPicture; }
+    // The picture's own size, which the layout works on.
+    QSize PictureSize() const { return FPictureSize; }
 
     bool FitToImage() const { return FLayout.FitToImage; }
     void SetFitToImage(bool value);
@@ -55,6 +58,7 @@ private:
     const QImage& ScaledPicture(QSize deviceSize);
 
     QImage FPicture;
+    QSize FPictureSize;
     QImage FScaled;
     TSmoothImageLayout FLayout;
     QColor FBrushColor = Qt::white;

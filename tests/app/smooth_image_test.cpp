@@ -179,6 +179,34 @@ private slots:
         QVERIFY(!control.LoadPicture(folder.filePath(QStringLiteral("missing.jpg"))));
         QCOMPARE(control.Picture().size(), QSize(64, 48));
     }
+
+    void LargePicturesAreDecodedOnlyAsLargeAsShown() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString jpeg = folder.filePath(QStringLiteral("large.jpg"));
+        const lumivo::test::Bytes bytes =
+            lumivo::test::EncodeJPEG(2000, 1000, [](int x, int, uint8_t rgb[3]) {
+                rgb[0] = x < 1000 ? 220 : 20;
+                rgb[1] = 40;
+                rgb[2] = x < 1000 ? 20 : 220;
+            });
+        QFile file(jpeg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.close();
+
+        TSmoothImage control;
+        control.resize(240, 180);
+        QVERIFY(control.LoadPicture(jpeg));
+        QCOMPARE(control.PictureSize(), QSize(2000, 1000));
+        QVERIFY(control.Picture().width() < 2000);
+        // Laid out as the whole picture: 240 x 120 in the middle, red left, blue right.
+        QCOMPARE(control.DrawnRect(), QRect(0, 30, 240, 120));
+        const QColor left = QColor::fromRgb(PixelAt(control, QPoint(60, 90)));
+        const QColor right = QColor::fromRgb(PixelAt(control, QPoint(180, 90)));
+        QVERIFY2(left.red() > 180 && left.blue() < 70, qPrintable(left.name()));
+        QVERIFY2(right.blue() > 180 && right.red() < 70, qPrintable(right.name()));
+    }
 };
 
 int RunSmoothImageTests(int argc, char** argv) {
