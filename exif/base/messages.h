@@ -9,6 +9,12 @@ inline constexpr const char* SInvalidPSDHeader = "Photoshop (PSD) file header is
 inline constexpr const char* SStreamIsReadOnly = "Stream is read-only";
 inline constexpr const char* SInvalidTiffData = "Invalid TIFF data";
 inline constexpr const char* STagAlreadyExists = "Tag with ID of \"%d\" already exists in section";
+inline constexpr const char* STagsOnlyDuringAddTagsToWrite = "Tags can only be added during AddTagsToWrite";
+inline constexpr const char* SNoTagToAdd = "No tag to add";
+inline constexpr const char* STiffDataReused =
+    "The TIFF data refers to the same bytes more often than a sound file can; it is not rewritten";
+inline constexpr const char* STiffRewriteTooLarge = "The rewritten TIFF data would be larger than 4 GB";
+inline constexpr const char* STiffSubDirectoriesTooDeep = "TIFF sub-directories are nested too deeply";
 inline constexpr const char* SNotOnlyASCII = "Tag may contain only ASCII string data";
 inline constexpr const char* SIllegalEditOfExifData =
     "Illegal attempt to edit the Exif data in such a way that it would change the file structure";

@@ -9,6 +9,8 @@ namespace lumivo {
 inline constexpr TTiffTagID ttExifOffset = 34665;
 inline constexpr TTiffTagID ttGPSOffset = 34853;
 inline constexpr TTiffTagID ttInteropOffset = 40965;
+// An array of offsets of child images' directories (DNG raw data, reduced images).
+inline constexpr TTiffTagID ttSubIFDs = 330;
 
 // Blocks of other metadata kinds carried in a TIFF directory.
 inline constexpr TTiffTagID ttIPTC = 33723;
