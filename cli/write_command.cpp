@@ -38,13 +38,13 @@ int RunWrite(const TWriteCommandOptions& options) {
 void RegisterWriteCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TWriteCommandOptions>();
     CLI::App* command = app.add_subcommand(
-        "write", "Save the Exif data and XMP packet of SOURCE as they are into JPEG or PSD files");
+        "write", "Save the Exif data and XMP packet of SOURCE as they are into JPEG, PSD or TIFF files");
     command->add_flag("--json", options->Json, "print JSON instead of text");
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")
         ->required();
-    command->add_option("TARGET", options->Targets, "the JPEG or PSD files to write into")->required();
+    command->add_option("TARGET", options->Targets, "the JPEG, PSD or TIFF files to write into")->required();
     command->callback([options, &status] { status = RunWrite(*options); });
 }
 

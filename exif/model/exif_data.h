@@ -41,10 +41,11 @@ public:
     bool LoadFromGraphic(IStreamPersist& graphic);
     bool LoadFromGraphic(const std::string& fileName);
 
-    // Writes the container into a JPEG or Photoshop file in place, replacing its Exif block and XMP
-    // packet (and, in a Photoshop file, its IPTC resource) and keeping everything else. Raises
-    // EUnsupportedGraphicFormat for other content, and leaves the file as it was on any failure.
-    // A JPEG whose Exif data has a pixel size gets the size of its own frame.
+    // Writes the container into a JPEG, Photoshop or TIFF file in place, replacing its Exif block
+    // and XMP packet (and, in a Photoshop file, its IPTC resource) and keeping everything else.
+    // Raises EUnsupportedGraphicFormat for other content and for camera raw files, and leaves the
+    // file as it was on any failure. A JPEG whose Exif data has a pixel size gets the size of its
+    // own frame.
     void SaveToGraphic(const std::string& fileName);
     void SaveToGraphic(IStreamPersist& graphic);
     void SaveToGraphic(TMemoryStream& inMemoryGraphic);
@@ -53,6 +54,9 @@ public:
     // Write the whole new file into the output; the source must be positioned at its start.
     void SaveToJPEG(TStream& source, TStream& output);
     void SaveToPSD(TStream& source, TStream& output);
+    // The main directory takes the tags of esGeneral and the XMP packet; the thumbnail directory
+    // of the Exif block is not written into TIFF files.
+    void SaveToTIFF(TStream& source, TStream& output);
 
     // The thumbnail made from a JPEG picture (read from the stream's position), fitted into the box;
     // EInvalidGraphic when the picture cannot be decoded. A null or empty image removes the thumbnail.

@@ -1,5 +1,5 @@
-// Saving the container into pictures in place: JPEG and Photoshop files get new metadata carriers
-// while their picture data is copied unchanged.
+// Saving the container into pictures in place: JPEG, Photoshop and TIFF files get new metadata
+// carriers while their picture data is copied unchanged.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +12,8 @@
 #include "exif/model/exif_data.h"
 #include "exif/platform/format.h"
 #include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_parser.h"
+#include "exif/tiff/tiff_rewriter.h"
 
 namespace lumivo {
 
@@ -32,16 +34,120 @@ private:
     TMemoryStream& FBytes;
 };
 
+constexpr const char* SCameraRawTarget =
+    "is a camera raw file; its maker's private structures are not rewritten";
+
+class ECameraRawTarget : public EUnsupportedGraphicFormat {
+public:
+    explicit ECameraRawTarget(const std::string& name)
+        : EUnsupportedGraphicFormat(name + " " + SCameraRawTarget) {}
+};
+
+// The file's own first directory; found sub-directories and the container's sections have a parent
+// or another index.
+bool IsMainDirectory(ITiffDirectory* directory) {
+    return directory != nullptr && directory->ParentDirectory() == nullptr && directory->DirIndex() == 0;
+}
+
+// A maker note may hold absolute offsets into the file and a DNG's private data is laid out by its
+// maker: neither survives the directories being moved.
+bool IsCameraRawTiff(TStream& stream) {
+    int64_t start = stream.Position();
+    bool raw = false;
+    try {
+        auto parser = OpenTiffParser(stream);
+        auto directories = parser->GetEnumerator();
+        if (directories.MoveNext()) {
+            auto main = directories.Current();
+            std::shared_ptr<ITiffTag> tag;
+            raw = main->LookupTag(ttDNGVersion, tag) || main->LookupTag(ttMakerNote, tag);
+            std::shared_ptr<IFoundTiffDirectory> exif;
+            if (!raw && main->LookupTag(ttExifOffset, tag) && parser->OpenSubDirectory(*tag, exif))
+                raw = exif->LookupTag(ttMakerNote, tag);
+        }
+    } catch (const EVelkExifException&) {
+        // A damaged structure is the rewriter's to refuse, with its own message.
+    }
+    stream.SetPosition(start);
+    return raw;
+}
+
+// The Exif directory written into a TIFF file carries the interoperability directory.
+class TExifDirectoryCallback : public ITiffRewriteCallback {
+public:
+    explicit TExifDirectoryCallback(TExifData& data) : FData(data) {}
+    void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
+        TExtendableExifSection& interop = FData.GetSection(esInterop);
+        if (interop.Count() > 0) rewriter.AddSubDirectory(ttInteropOffset, &interop, nullptr);
+    }
+    void FilterOldTag(ITiffDirectory&, TTiffTagID, uint16_t, bool&) override {}
+
+private:
+    TExifData& FData;
+};
+
+// Replaces the Exif metadata of the file's main directory with the container's. Loading a TIFF
+// file reads only the main-directory Exif tags into esGeneral, so writing them back is what keeps a
+// load and save from losing them.
+class TMainDirectoryCallback : public ITiffRewriteCallback {
+public:
+    explicit TMainDirectoryCallback(TExifData& data) : FData(data), FExifCallback(data) {}
+
+    void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
+        if (!IsMainDirectory(rewriter.Source())) return;
+        TExtendableExifSection& details = FData.GetSection(esDetails);
+        // An interoperability directory needs an Exif directory to hang from.
+        if (details.Count() > 0 || FData.GetSection(esInterop).Count() > 0)
+            rewriter.AddSubDirectory(ttExifOffset, &details, &FExifCallback);
+        TExtendableExifSection& gps = FData.GetSection(esGPS);
+        if (gps.Count() > 0) rewriter.AddSubDirectory(ttGPSOffset, &gps, nullptr);
+        if (!FData.XMPPacket().Empty()) rewriter.AddTag(ttXMP, &FData.XMPPacket(), tdByte);
+        TExtendableExifSection& general = FData.GetSection(esGeneral);
+        for (TExifTag* tag : general.Tags()) {
+            TTiffTagID id = tag->ID();
+            // The packet, not a stale copy in the section, owns tag 700.
+            if (id == ttExifOffset || id == ttGPSOffset || id == ttXMP) continue;
+            // Data loaded from another format may carry picture-structure tags in its main directory;
+            // they describe that picture, not this one, and the file's own are kept.
+            if (!IsMainDirectoryExifTag(id, tag->DataType()) || rewriter.FindTag(id) != nullptr) continue;
+            std::shared_ptr<ITiffTag> handle;
+            if (general.LookupTag(id, handle)) rewriter.AddTag(std::move(handle));
+        }
+    }
+
+    void FilterOldTag(ITiffDirectory& source, TTiffTagID tagID, uint16_t dataType, bool& rewrite) override {
+        if (!IsMainDirectory(&source)) return;
+        if (tagID == ttExifOffset || tagID == ttGPSOffset || IsMainDirectoryExifTag(tagID, dataType))
+            rewrite = false;
+        // Only a block the packet would have loaded is the packet's to replace or remove; anything
+        // else in tag 700 was never read and so stays as it is.
+        std::shared_ptr<ITiffTag> tag;
+        if (tagID == ttXMP && source.LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) rewrite = false;
+    }
+
+private:
+    TExifData& FData;
+    TExifDirectoryCallback FExifCallback;
+};
+
 }  // namespace
 
 TSaveMethod TExifData::GetGraphicSaveMethod(TStream& stream) {
     if (StreamIsJPEG(stream)) return [this](TStream& in, TStream& out) { SaveToJPEG(in, out); };
     if (StreamIsPSD(stream)) return [this](TStream& in, TStream& out) { SaveToPSD(in, out); };
+    if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+        if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
+        return [this](TStream& in, TStream& out) { SaveToTIFF(in, out); };
+    }
     return {};
 }
 
 void TExifData::SaveToGraphic(const std::string& fileName) {
-    UpdateFileInPlace(fileName, [this](TStream& stream) { return GetGraphicSaveMethod(stream); });
+    try {
+        UpdateFileInPlace(fileName, [this](TStream& stream) { return GetGraphicSaveMethod(stream); });
+    } catch (const ECameraRawTarget&) {
+        throw ECameraRawTarget(fileName);
+    }
 }
 
 void TExifData::SaveToGraphic(IStreamPersist& graphic) {
@@ -113,6 +219,13 @@ void TExifData::SaveToPSD(TStream& source, TStream& output) {
     source.SetPosition(start + info.LayersSectionOffset());
     int64_t rest = source.Size() - source.Position();
     if (rest > 0) output.CopyFrom(source, rest);
+}
+
+void TExifData::SaveToTIFF(TStream& source, TStream& output) {
+    // Padding reserves room for editing a JPEG segment in place and means nothing in a TIFF file.
+    if (FRemovePaddingTagsOnSave) RemovePaddingTags();
+    TMainDirectoryCallback callback(*this);
+    RebuildTiffStream(source, output, &callback);
 }
 
 }  // namespace lumivo

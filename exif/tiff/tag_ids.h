@@ -27,6 +27,8 @@ inline constexpr TTiffTagID ttJPEGInterchangeFormatLength = 514;
 inline constexpr TTiffTagID ttExifImageWidth = 40962;
 inline constexpr TTiffTagID ttExifImageHeight = 40963;
 inline constexpr TTiffTagID ttMakerNote = 37500;
+// Present in the main directory of every DNG file.
+inline constexpr TTiffTagID ttDNGVersion = 50706;
 
 // Tags of the main directory (IFD0) and of the thumbnail's (IFD1).
 inline constexpr TTiffTagID ttImageDescription = 270;

@@ -1,5 +1,5 @@
 // The packet in picture files: found in a JPEG APP1 segment, a Photoshop resource block or TIFF
-// tag 700, and written back into JPEG and PSD files in place.
+// tag 700, and written back into them in place.
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
 #include "exif/base/psd.h"
@@ -7,6 +7,7 @@
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
+#include "exif/tiff/tiff_rewriter.h"
 #include "exif/xmp/xmp_packet.h"
 
 namespace lumivo {
@@ -82,7 +83,6 @@ bool TXMPPacket::LoadFromGraphic(const std::string& fileName) {
 
 namespace {
 
-// JPEG and PSD files take a packet; TIFF files need the directory rewriter, which is not there yet.
 TGetSaveMethod ChooserFor(TXMPPacket& packet) {
     return [&packet](TStream& stream) -> TSaveMethod {
         if (StreamIsJPEG(stream)) {
@@ -91,6 +91,12 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
         }
         if (StreamIsPSD(stream))
             return [&packet](TStream& in, TStream& out) { WritePSDWithPacket(packet, in, out); };
+        if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+            return [&packet](TStream& in, TStream& out) {
+                TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP);
+                RebuildTiffStream(in, out, &callback);
+            };
+        }
         return {};
     };
 }

@@ -1,12 +1,16 @@
 // Runs lumivo-cli write as a script would.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "exif/model/exif_data.h"
+#include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_parser.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/test_support.h"
@@ -102,6 +106,101 @@ TEST(WriteCommand, WrongUsageGivesStatusTwoAndTouchesNothing) {
         EXPECT_EQ(RunWrite(args).status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(test::ReadFile(photo), content);
     }
+}
+
+// The lines exiv2 prints for the keys with the given prefix; of a pointer to a directory only its
+// key, since the directory moves.
+std::vector<std::string> Exiv2Lines(const fs::path& file, const std::string& prefix) {
+    test::TRun run = test::RunCommand("exiv2 -pa " + test::ShellQuote(file.string()));
+    std::vector<std::string> lines;
+    std::istringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        std::string key = line.substr(0, line.find(' '));
+        lines.push_back(key == "Exif.Photo.InteroperabilityTag" ? key : line);
+    }
+    return lines;
+}
+
+std::string Exiv2Packet(const fs::path& file) {
+    return test::RunCommand("exiv2 -px " + test::ShellQuote(file.string())).out;
+}
+
+// The bytes of every strip of the main chain's directories, where the file's offsets say.
+std::vector<Bytes> Strips(const Bytes& file) {
+    std::vector<Bytes> strips;
+    auto stream = test::StreamOf(file);
+    auto parser = OpenTiffParser(*stream);
+    auto directories = parser->GetEnumerator();
+    auto values = [&](const TTiffTagInfo& info) {
+        Bytes buffer(static_cast<size_t>(info.DataSize()));
+        parser->ReadTagData(info, buffer.data());
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; i < info.ElementCount; ++i) {
+            if (info.DataType == tdShort) {
+                uint16_t value;
+                std::memcpy(&value, buffer.data() + 2 * i, 2);
+                out.push_back(value);
+            } else {
+                uint32_t value;
+                std::memcpy(&value, buffer.data() + 4 * i, 4);
+                out.push_back(value);
+            }
+        }
+        return out;
+    };
+    while (directories.MoveNext()) {
+        std::vector<uint32_t> offsets, counts;
+        for (const auto& info : *directories.Current()->TagInfo()) {
+            if (info.ID == ttStripOffsets) offsets = values(info);
+            if (info.ID == ttStripByteCounts) counts = values(info);
+        }
+        for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i) {
+            if (uint64_t{offsets[i]} + counts[i] > file.size()) break;
+            strips.emplace_back(file.begin() + offsets[i], file.begin() + offsets[i] + counts[i]);
+        }
+    }
+    return strips;
+}
+
+TEST(WriteCommand, SavesIntoATiffTargetAsExiv2ReadsIt) {
+    if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
+    test::TScratchDir dir;
+    const fs::path target = dir / "picture.tiff";
+    const Bytes original = test::ReadFile(Corpus("tiff/Picoawards.tiff"));
+    test::WriteFile(target, original);
+    const fs::path source = Corpus("jpeg/DSCN0010.jpg");
+
+    test::TRun run = RunWrite({source.string(), target.string()});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, target.string() + ": written\n");
+    for (const char* prefix : {"Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop."}) {
+        const std::vector<std::string> expected = Exiv2Lines(source, prefix);
+        EXPECT_FALSE(expected.empty()) << prefix;
+        EXPECT_EQ(Exiv2Lines(target, prefix), expected) << prefix;
+    }
+    const std::string packet = Exiv2Packet(source);
+    EXPECT_FALSE(packet.empty());
+    EXPECT_EQ(Exiv2Packet(target), packet);
+    const std::vector<Bytes> strips = Strips(original);
+    ASSERT_FALSE(strips.empty());
+    EXPECT_EQ(Strips(test::ReadFile(target)), strips);
+}
+
+TEST(WriteCommand, RefusesACameraRawTargetAndLeavesIt) {
+    test::TScratchDir dir;
+    const fs::path target = dir / "raw.dng";
+    const Bytes original = test::ReadFile(Corpus("raw/IMG_1361.dng"));
+    test::WriteFile(target, original);
+    const std::string source = Corpus("jpeg/DSCN0010.jpg").string();
+
+    test::TRun run = RunWrite({source, target.string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, target.string() + ": failed: " + target.string() +
+                           " is a camera raw file; its maker's private structures are not rewritten\n");
+    EXPECT_EQ(test::ReadFile(target), original);
 }
 
 }  // namespace

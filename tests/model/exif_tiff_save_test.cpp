@@ -1,0 +1,230 @@
+// Saving the container and the XMP packet into TIFF files in place: every tag survives a load and
+// save, the picture's strips and tiles keep their bytes, and camera raw files are not touched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/model/exif_data.h"
+#include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_parser.h"
+#include "exif/xmp/xmp_packet.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// ASCII tags of the Exif, GPS and interoperability directories.
+constexpr TTiffTagID BodySerialNumber = 42033, GPSMapDatum = 18, InteropIndex = 1;
+
+std::vector<fs::path> CorpusTiffs() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(test::CorpusDir() / "tiff"))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct TTagRecord {
+    TExifSectionKind section;
+    TTiffTagID id;
+    uint16_t dataType;
+    int32_t count;
+    Bytes data;
+    bool operator==(const TTagRecord&) const = default;
+};
+
+void PrintTo(const TTagRecord& tag, std::ostream* os) {
+    *os << "section " << static_cast<int>(tag.section) << " tag " << tag.id << " type " << tag.dataType
+        << " count " << tag.count;
+}
+
+std::vector<TTagRecord> TagsOf(TExifData& data) {
+    std::vector<TTagRecord> tags;
+    for (TExifSectionKind kind : {esGeneral, esDetails, esGPS, esInterop}) {
+        for (TExifTag* tag : data.GetSection(kind).Tags()) {
+            Bytes bytes(tag->DataBytes(), tag->DataBytes() + tag->DataSize());
+            tags.push_back({kind, tag->ID(), tag->DataType(), tag->ElementCount(), std::move(bytes)});
+        }
+    }
+    return tags;
+}
+
+std::vector<uint32_t> Values(ITiffParser& parser, const TTiffTagInfo& info) {
+    Bytes buffer(static_cast<size_t>(info.DataSize()));
+    parser.ReadTagData(info, buffer.data());
+    std::vector<uint32_t> values;
+    for (int32_t i = 0; i < info.ElementCount; ++i) {
+        if (info.DataType == tdShort) {
+            uint16_t value;
+            std::memcpy(&value, buffer.data() + 2 * i, 2);
+            values.push_back(value);
+        } else {
+            uint32_t value;
+            std::memcpy(&value, buffer.data() + 4 * i, 4);
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+const TTiffTagInfo* Find(const TTiffTagInfoDynArray& infos, TTiffTagID id) {
+    for (const auto& info : infos)
+        if (info.ID == id) return &info;
+    return nullptr;
+}
+
+// The strips and tiles of every directory of the main chain, read where the file's offsets say.
+std::vector<Bytes> ImageData(const Bytes& file) {
+    std::vector<Bytes> pieces;
+    auto stream = test::StreamOf(file);
+    auto parser = OpenTiffParser(*stream);
+    auto directories = parser->GetEnumerator();
+    while (directories.MoveNext()) {
+        const TTiffTagInfoDynArray& infos = *directories.Current()->TagInfo();
+        for (auto [offsetsID, countsID] :
+             {std::pair{ttStripOffsets, ttStripByteCounts}, std::pair{ttTileOffsets, ttTileByteCounts}}) {
+            const TTiffTagInfo* offsetsInfo = Find(infos, offsetsID);
+            const TTiffTagInfo* countsInfo = Find(infos, countsID);
+            if (offsetsInfo == nullptr || countsInfo == nullptr) continue;
+            std::vector<uint32_t> offsets = Values(*parser, *offsetsInfo);
+            std::vector<uint32_t> counts = Values(*parser, *countsInfo);
+            EXPECT_EQ(offsets.size(), counts.size());
+            for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i) {
+                EXPECT_LE(uint64_t{offsets[i]} + counts[i], file.size());
+                if (uint64_t{offsets[i]} + counts[i] > file.size()) continue;
+                pieces.emplace_back(file.begin() + offsets[i], file.begin() + offsets[i] + counts[i]);
+            }
+        }
+    }
+    return pieces;
+}
+
+// Tag 700 of the main directory as stored, whether or not the packet could read it.
+Bytes XMPTagBytes(const Bytes& file) {
+    auto stream = test::StreamOf(file);
+    auto parser = OpenTiffParser(*stream);
+    auto directories = parser->GetEnumerator();
+    if (!directories.MoveNext()) return {};
+    const TTiffTagInfo* info = Find(*directories.Current()->TagInfo(), ttXMP);
+    if (info == nullptr) return {};
+    Bytes data(static_cast<size_t>(info->DataSize()));
+    parser->ReadTagData(*info, data.data());
+    return data;
+}
+
+class TiffRoundTrip : public testing::TestWithParam<fs::path> {};
+
+TEST_P(TiffRoundTrip, KeepsEveryTagThePacketAndThePicture) {
+    test::TScratchDir dir;
+    const fs::path copy = dir / GetParam().filename().string();
+    const Bytes original = test::ReadFile(GetParam());
+    test::WriteFile(copy, original);
+
+    TExifData before;
+    ASSERT_TRUE(before.LoadFromGraphic(copy.string()));
+    const std::vector<TTagRecord> tags = TagsOf(before);
+    ASSERT_FALSE(tags.empty());
+    const bool hadPacket = !before.XMPPacket().Empty();
+    const std::string packet = hadPacket ? before.XMPPacket().RawXML() : std::string();
+
+    before.SaveToGraphic(copy.string());
+    const Bytes saved = test::ReadFile(copy);
+
+    TExifData after;
+    ASSERT_TRUE(after.LoadFromGraphic(copy.string()));
+    EXPECT_EQ(TagsOf(after), tags);
+    ASSERT_EQ(!after.XMPPacket().Empty(), hadPacket);
+    if (hadPacket) {
+        EXPECT_EQ(after.XMPPacket().RawXML(), packet);
+    }
+
+    EXPECT_EQ(XMPTagBytes(saved), XMPTagBytes(original));
+
+    const std::vector<Bytes> pictureBefore = ImageData(original);
+    ASSERT_FALSE(pictureBefore.empty());
+    EXPECT_EQ(ImageData(saved), pictureBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TiffRoundTrip, testing::ValuesIn(CorpusTiffs()),
+                         [](const testing::TestParamInfo<fs::path>& param) {
+                             std::string name = param.param.stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+TEST(TiffSave, ChangedTagsOfEverySectionReachTheFile) {
+    test::TScratchDir dir;
+    const fs::path copy = dir / "picture.tiff";
+    test::WriteFile(copy, test::ReadFile(test::CorpusDir() / "tiff/Picoawards.tiff"));
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(copy.string()));
+    data.SetCameraMake("Lumivo Make");
+    data.GetSection(esDetails).SetStringValue(BodySerialNumber, "SN 42");
+    data.GetSection(esGPS).SetStringValue(GPSMapDatum, "WGS-84");
+    data.GetSection(esInterop).SetStringValue(InteropIndex, "R98");
+    data.SaveToGraphic(copy.string());
+
+    TExifData reloaded;
+    ASSERT_TRUE(reloaded.LoadFromGraphic(copy.string()));
+    EXPECT_EQ(reloaded.CameraMake(), "Lumivo Make");
+    std::string value;
+    EXPECT_TRUE(reloaded.GetSection(esDetails).TryGetStringValue(BodySerialNumber, value));
+    EXPECT_EQ(value, "SN 42");
+    EXPECT_TRUE(reloaded.GetSection(esGPS).TryGetStringValue(GPSMapDatum, value));
+    EXPECT_EQ(value, "WGS-84");
+    EXPECT_TRUE(reloaded.GetSection(esInterop).TryGetStringValue(InteropIndex, value));
+    EXPECT_EQ(value, "R98");
+}
+
+TEST(TiffSave, XMPPacketReplacesTag700) {
+    test::TScratchDir dir;
+    const fs::path copy = dir / "picture.tiff";
+    test::WriteFile(copy, test::ReadFile(test::CorpusDir() / "tiff/Picoawards.tiff"));
+    const std::string xml =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"image/tiff\"/></rdf:RDF></x:xmpmeta>";
+    TXMPPacket packet;
+    packet.SetRawXML(xml);
+    packet.SaveToGraphic(copy.string());
+
+    TXMPPacket reloaded;
+    ASSERT_TRUE(reloaded.LoadFromGraphic(copy.string()));
+    EXPECT_EQ(reloaded.RawXML(), packet.RawXML());
+
+    TXMPPacket empty;
+    empty.SaveToGraphic(copy.string());
+    TXMPPacket none;
+    ASSERT_TRUE(none.LoadFromGraphic(copy.string()));
+    EXPECT_TRUE(none.Empty());
+}
+
+TEST(TiffSave, RefusesACameraRawFileAndLeavesItAsItWas) {
+    test::TScratchDir dir;
+    const fs::path copy = dir / "raw.dng";
+    const Bytes original = test::ReadFile(test::CorpusDir() / "raw/IMG_1361.dng");
+    test::WriteFile(copy, original);
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(copy.string()));
+    try {
+        data.SaveToGraphic(copy.string());
+        ADD_FAILURE() << "the raw file was accepted";
+    } catch (const EUnsupportedGraphicFormat& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  copy.string() + " is a camera raw file; its maker's private structures are not rewritten");
+    }
+    EXPECT_EQ(test::ReadFile(copy), original);
+}
+
+}  // namespace
+}  // namespace lumivo
