@@ -186,6 +186,15 @@ TEST(WriteCommand, SavesIntoATiffTargetAsExiv2ReadsIt) {
     const std::vector<Bytes> strips = Strips(original);
     ASSERT_FALSE(strips.empty());
     EXPECT_EQ(Strips(test::ReadFile(target)), strips);
+    // The decoded picture, as an independent reader sees it: tiffcmp names each scanline that
+    // differs (its exit status does not tell). The metadata tags differ on purpose.
+    if (test::RunCommand("command -v tiffcmp").status == 0) {
+        test::TRun compared =
+            test::RunCommand("tiffcmp -t " + test::ShellQuote(Corpus("tiff/Picoawards.tiff").string()) + " " +
+                             test::ShellQuote(target.string()) + " 2>&1");
+        EXPECT_EQ(compared.out.find("canline"), std::string::npos) << compared.out;
+        EXPECT_EQ(compared.out.find("SamplesPerPixel"), std::string::npos) << compared.out;
+    }
 }
 
 TEST(WriteCommand, RefusesACameraRawTargetAndLeavesIt) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,25 @@ Bytes XMPTagBytes(const Bytes& file) {
 
 class TiffRoundTrip : public testing::TestWithParam<fs::path> {};
 
+// An independent reader's verdict on the pictures: tiffcmp -t compares the decoded image data of
+// two TIFF files, ignoring their tags, and reports every difference (its exit status does not tell).
+// Nothing when tiffcmp is not installed.
+std::optional<bool> SamePicturesByTiffcmp(const fs::path& a, const fs::path& b) {
+    if (std::system("command -v tiffcmp > /dev/null 2>&1") != 0) return std::nullopt;
+    auto quoted = [](const fs::path& path) {
+        std::string out = "'";
+        for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string command = "tiffcmp -t " + quoted(a) + " " + quoted(b) + " 2>&1";
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+    if (!pipe) return false;
+    std::string report;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) report += buffer;
+    return report.empty();
+}
+
 TEST_P(TiffRoundTrip, KeepsEveryTagThePacketAndThePicture) {
     test::TScratchDir dir;
     const fs::path copy = dir / GetParam().filename().string();
@@ -152,6 +175,9 @@ TEST_P(TiffRoundTrip, KeepsEveryTagThePacketAndThePicture) {
     const std::vector<Bytes> pictureBefore = ImageData(original);
     ASSERT_FALSE(pictureBefore.empty());
     EXPECT_EQ(ImageData(saved), pictureBefore);
+    if (std::optional<bool> same = SamePicturesByTiffcmp(GetParam(), copy)) {
+        EXPECT_TRUE(*same);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TiffRoundTrip, testing::ValuesIn(CorpusTiffs()),
