@@ -344,19 +344,29 @@ void TTiffDirectoryRewriter::GatherFoundTags(ITiffRewriteCallback* callback) {
 
 void TTiffDirectoryRewriter::GatherOtherTags(ITiffRewriteCallback* callback) {
     std::vector<std::unique_ptr<TTagToWrite>> old;
+    std::vector<bool> seen(65536, false);
     auto tags = FSource->GetEnumerator();
     while (tags->MoveNext()) {
         std::shared_ptr<ITiffTag> tag = tags->Current();
-        if (!ShouldCopyOldTag(tag->ID(), tag->DataType(), tag->ElementCount(), callback)) continue;
-        if (std::any_of(old.begin(), old.end(), [&](const auto& t) { return t->ID() == tag->ID(); }))
+        const TTiffTagID id = tag->ID();
+        // Pointers of a section are the callback's to add as sub-directories; copied as numbers
+        // they would lead wherever the old layout had the directory.
+        if (id == ttExifOffset || id == ttGPSOffset || id == ttInteropOffset || id == ttSubIFDs ||
+            tag->DataType() == tdIfd)
             continue;
+        if (seen[id] || !ShouldCopyOldTag(id, tag->DataType(), tag->ElementCount(), callback)) continue;
+        seen[id] = true;
         old.push_back(std::make_unique<TExternalTiffTagToWrite>(*this, std::move(tag)));
     }
-    for (auto& tag : old) {
-        bool found;
-        size_t index = IndexOfTagToWrite(tag->ID(), found);
-        FTagsToWrite.insert(FTagsToWrite.begin() + static_cast<std::ptrdiff_t>(index), std::move(tag));
-    }
+    // One merge of two sorted lists, not an insertion per tag.
+    auto byID = [](const auto& a, const auto& b) { return a->ID() < b->ID(); };
+    std::stable_sort(old.begin(), old.end(), byID);
+    std::vector<std::unique_ptr<TTagToWrite>> merged;
+    merged.reserve(old.size() + FTagsToWrite.size());
+    std::merge(std::make_move_iterator(FTagsToWrite.begin()), std::make_move_iterator(FTagsToWrite.end()),
+               std::make_move_iterator(old.begin()), std::make_move_iterator(old.end()),
+               std::back_inserter(merged), byID);
+    FTagsToWrite = std::move(merged);
 }
 
 void TTiffDirectoryRewriter::LinkImageData() {
@@ -689,6 +699,9 @@ TTiffRebuildResult RebuildTiffStream(TStream& input, TStream& output, ITiffRewri
         ++index;
     }
 
+    // No directory at all is a structure that cannot be rewritten, not one whose directories
+    // were all left out on purpose.
+    if (chain.empty()) throw EInvalidTiffData();
     std::vector<std::unique_ptr<TTiffDirectoryRewriter>> kept;
     for (auto& directory : chain) {
         auto rewriter = std::make_unique<TTiffDirectoryRewriter>(context, std::move(directory), callback, 0);
@@ -730,7 +743,10 @@ void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewr
 
 void TSimpleTiffRewriteCallbackImpl::FilterOldTag(ITiffDirectory& source, TTiffTagID tagID, uint16_t,
                                                   bool& rewrite) {
-    if (tagID == FMetadataTagID && source.ParentDirectory() == nullptr) rewrite = false;
+    // Only the main directory's block is the owner's, and only when the owner could have read it.
+    if (tagID != FMetadataTagID || source.ParentDirectory() != nullptr || source.DirIndex() != 0) return;
+    std::shared_ptr<ITiffTag> tag;
+    if (!FOwns || (source.LookupTag(tagID, tag) && FOwns(*tag))) rewrite = false;
 }
 
 }  // namespace lumivo

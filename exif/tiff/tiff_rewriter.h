@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -187,8 +188,11 @@ private:
 // with the owner's saved bytes, or removes it when the owner is empty.
 class TSimpleTiffRewriteCallbackImpl : public ITiffRewriteCallback {
 public:
-    TSimpleTiffRewriteCallbackImpl(IStreamPersistEx& owner, TTiffTagID metadataTagID)
-        : FMetadataTagID(metadataTagID), FOwner(&owner) {}
+    // owns tells whether an old block in the tag is one the owner would have read (and so may
+    // replace); without it every old block in the main directory's tag is replaced.
+    TSimpleTiffRewriteCallbackImpl(IStreamPersistEx& owner, TTiffTagID metadataTagID,
+                                   std::function<bool(ITiffTag&)> owns = {})
+        : FMetadataTagID(metadataTagID), FOwner(&owner), FOwns(std::move(owns)) {}
     IStreamPersistEx& Owner() const { return *FOwner; }
     void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override;
     void FilterOldTag(ITiffDirectory& source, TTiffTagID tagID, uint16_t dataType, bool& rewrite) override;
@@ -196,6 +200,7 @@ public:
 private:
     TTiffTagID FMetadataTagID;
     IStreamPersistEx* FOwner;
+    std::function<bool(ITiffTag&)> FOwns;
 };
 
 struct TTiffRebuildResult {

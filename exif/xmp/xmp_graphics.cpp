@@ -93,7 +93,8 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
             return [&packet](TStream& in, TStream& out) { WritePSDWithPacket(packet, in, out); };
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
             return [&packet](TStream& in, TStream& out) {
-                TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP);
+                TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP,
+                                                        [](ITiffTag& tag) { return tag.IsXMPBlock(true); });
                 RebuildTiffStream(in, out, &callback);
             };
         }

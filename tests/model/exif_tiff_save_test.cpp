@@ -19,6 +19,7 @@
 #include "exif/tiff/tiff_parser.h"
 #include "exif/xmp/xmp_packet.h"
 #include "support/test_support.h"
+#include "support/tiff_builder.h"
 
 namespace lumivo {
 namespace {
@@ -250,6 +251,31 @@ TEST(TiffSave, RefusesACameraRawFileAndLeavesItAsItWas) {
                   copy.string() + " is a camera raw file; its maker's private structures are not rewritten");
     }
     EXPECT_EQ(test::ReadFile(copy), original);
+}
+
+TEST(TiffSave, AnEmptyInteroperabilityDirectoryLeavesNoPointerBehind) {
+    // The loaded pointer is a tag of the Exif section like any other; written as it was, it would
+    // lead into the relocated picture data.
+    Bytes tiff = test::BuildTiff(
+        false,
+        {{{{256, tdShort, 1, test::Shorts({4})},
+           {257, tdShort, 1, test::Shorts({4})},
+           {ttExifOffset, tdLong, 1, {}, 1}}},
+         {{{ttExifVersion, tdUndefined, 4, test::BytesOf("0230")}, {ttInteropOffset, tdLong, 1, {}, 2}},
+          false},
+         {{}, false}});
+    TMemoryStream file;
+    file.WriteBuffer(tiff.data(), static_cast<int64_t>(tiff.size()));
+    TExifData data;
+    file.SetPosition(0);
+    ASSERT_TRUE(data.LoadFromGraphic(file));
+    ASSERT_EQ(data.GetSection(esInterop).Count(), 0);
+    data.SaveToGraphic(file);
+    TExifData reloaded;
+    file.SetPosition(0);
+    ASSERT_TRUE(reloaded.LoadFromGraphic(file));
+    EXPECT_EQ(reloaded.ExifVersion().AsString(), "2.30");
+    EXPECT_EQ(reloaded.GetSection(esDetails).Find(ttInteropOffset), nullptr);
 }
 
 }  // namespace

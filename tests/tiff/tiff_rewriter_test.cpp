@@ -591,6 +591,26 @@ TEST(TiffRewriter, AllocationsAfterTheMakerNoteStartAtItsEnd) {
 
 // ---- The simple callback
 
+TEST(TiffRewriter, SimpleCallbackLeavesABlockItsOwnerCouldNotHaveRead) {
+    Bytes input = BuildTiff(
+        false,
+        {TTiffDir{{{256, tdShort, 1, test::Shorts({5})}, {ttXMP, tdByte, 8, test::BytesOf("not xmp!")}}}});
+    test::TFixedSource owner({});
+    TSimpleTiffRewriteCallbackImpl callback(owner, ttXMP, [](ITiffTag& tag) { return tag.IsXMPBlock(true); });
+    auto rebuilt = Rebuild(input, &callback);
+    EXPECT_EQ(IDsOf(rebuilt.bytes, 0), (std::vector<TTiffTagID>{256, ttXMP}));
+}
+
+TEST(TiffRewriter, SourceWithoutAReadableDirectoryIsRefused) {
+    // The first directory's offset points past the end: nothing to rewrite, and nothing written.
+    Bytes input = {'I', 'I', 0x2A, 0, 0xF0, 0xFF, 0xFF, 0x7F};
+    input.resize(108, 0);
+    auto in = test::StreamOf(input);
+    TMemoryStream out;
+    EXPECT_THROW(RebuildTiffStream(*in, out, nullptr), EInvalidTiffData);
+    EXPECT_EQ(out.Size(), 0);
+}
+
 TEST(TiffRewriter, SimpleCallbackReplacesOrRemovesTheBlock) {
     Bytes input = BuildTiff(
         false, {TTiffDir{{{256, tdShort, 1, test::Shorts({5})},
@@ -616,8 +636,8 @@ TEST(TiffRewriter, SimpleCallbackReplacesOrRemovesTheBlock) {
         if (!c.packet.empty()) {
             EXPECT_EQ(main[1].second, c.packet);
         }
-        // Later directories of the chain lose their block too; sub-directories keep theirs.
-        EXPECT_EQ(IDsOf(rebuilt.bytes, 1), (std::vector<TTiffTagID>{256}));
+        // Only the main directory's block is the owner's: later pages and sub-directories keep theirs.
+        EXPECT_EQ(IDsOf(rebuilt.bytes, 1), (std::vector<TTiffTagID>{256, ttXMP}));
         EXPECT_NE(Describe(rebuilt.bytes).find("    700 type 1 count 3 data 115 117 98"), std::string::npos);
     }
 }
@@ -718,7 +738,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                            {305, tdAscii, 40, {}, -1, 0x10000u}}}});
                     },
                     1},
-        TDamageCase{"FirstOffsetInsideTheHeader", [] { return Bytes{'I', 'I', 42, 0, 2, 0, 0, 0}; }, 0},
+        TDamageCase{"FirstOffsetInsideTheHeader", [] { return Bytes{'I', 'I', 42, 0, 2, 0, 0, 0}; }, -1},
         TDamageCase{"DataReusedBeyondAnySoundFile", ManyPointersToOneBlock, -1},
         TDamageCase{"NotATiff", [] { return test::BytesOf("not a tiff file"); }, -1}),
     [](const auto& param) { return std::string(param.param.name); });
