@@ -543,7 +543,9 @@ public:
             }
         }
         int64_t end = start + note->ElementCount();
-        if (end > std::numeric_limits<uint32_t>::max()) return;
+        // A note brought from another, larger file would only stretch this one with zeros up to
+        // where it lay there; it goes with the other data instead.
+        if (end > std::numeric_limits<uint32_t>::max() || end > sourceSize) return;
         note->SetNewDataOffset(static_cast<uint32_t>(start));
         FPinned = note;
         FPinnedStart = static_cast<uint32_t>(start);

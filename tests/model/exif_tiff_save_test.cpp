@@ -278,5 +278,30 @@ TEST(TiffSave, AnEmptyInteroperabilityDirectoryLeavesNoPointerBehind) {
     EXPECT_EQ(reloaded.GetSection(esDetails).Find(ttInteropOffset), nullptr);
 }
 
+TEST(TiffSave, AMakerNoteFromAFarPlaceInAnotherFileDoesNotStretchTheTarget) {
+    // The note lay 200000 bytes into its own file; the target is far smaller.
+    const uint32_t noteAt = 200000;
+    Bytes note(40, 0x5C);
+    Bytes source = test::BuildTiff(
+        false, {{{{271, tdAscii, 5, test::Ascii("Fake")}, {ttExifOffset, tdLong, 1, {}, 1}}},
+                {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, noteAt}}, false}});
+    source.resize(noteAt);
+    source.insert(source.end(), note.begin(), note.end());
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(*test::StreamOf(source)));
+
+    const Bytes target = test::ReadFile(test::CorpusDir() / "tiff" / "Picoawards.tiff");
+    TMemoryStream file;
+    file.WriteBuffer(target.data(), static_cast<int64_t>(target.size()));
+    data.SaveToGraphic(file);
+    EXPECT_LT(file.Size(), static_cast<int64_t>(target.size()) + 4096);
+    TExifData reloaded;
+    file.SetPosition(0);
+    ASSERT_TRUE(reloaded.LoadFromGraphic(file));
+    TExifTag* saved = reloaded.GetSection(esDetails).Find(ttMakerNote);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Bytes(saved->DataBytes(), saved->DataBytes() + saved->DataSize()), note);
+}
+
 }  // namespace
 }  // namespace lumivo
