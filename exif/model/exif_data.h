@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "exif/base/exif_exceptions.h"
 #include "exif/base/update_in_place.h"
 #include "exif/model/custom_exif_data.h"
 #include "exif/model/exif_section.h"
@@ -67,6 +68,20 @@ public:
     // ExifImageWidth and ExifImageHeight, mirrored into the XMP packet when it can be parsed; a
     // packet that cannot is left as it was loaded, so the pixel size still reaches the file.
     void SetPixelSize(uint16_t width, uint16_t height);
+
+protected:
+    // Runs the typed setter; when it stops at an XMP packet that cannot be parsed, the packet is
+    // kept as it was loaded and tagsOnly sets the tags without mirroring.
+    template <class TTyped, class TTagsOnly>
+    void KeepingAnUnreadablePacket(TTyped&& typed, TTagsOnly&& tagsOnly) {
+        std::shared_ptr<IMetadataBlock> waiting = XMPPacket().DataToLazyLoad();
+        try {
+            typed();
+        } catch (const EInvalidXMPPacket&) {
+            if (waiting) XMPPacket().SetDataToLazyLoad(std::move(waiting));
+            tagsOnly();
+        }
+    }
 
 private:
     // The maker note normally keeps its loaded offset; relocated, it is written behind the

@@ -160,17 +160,16 @@ void TExifData::SaveToGraphic(TMemoryStream& inMemoryGraphic) {
 }
 
 void TExifData::SetPixelSize(uint16_t width, uint16_t height) {
-    // A packet that cannot be parsed must not stop the Exif data from being saved: it is kept as
-    // it was loaded, and only the tags take the size.
-    std::shared_ptr<IMetadataBlock> waiting = XMPPacket().DataToLazyLoad();
-    try {
-        SetExifImageWidth(width);
-        SetExifImageHeight(height);
-    } catch (const EInvalidXMPPacket&) {
-        if (waiting) XMPPacket().SetDataToLazyLoad(std::move(waiting));
-        SetPixelDimension(ttExifImageWidth, width, nullptr);
-        SetPixelDimension(ttExifImageHeight, height, nullptr);
-    }
+    // A packet that cannot be parsed must not stop the Exif data from being saved.
+    KeepingAnUnreadablePacket(
+        [&] {
+            SetExifImageWidth(width);
+            SetExifImageHeight(height);
+        },
+        [&] {
+            SetPixelDimension(ttExifImageWidth, width, nullptr);
+            SetPixelDimension(ttExifImageHeight, height, nullptr);
+        });
 }
 
 void TExifData::MakeExifBlock(TMemoryStream& block) {

@@ -31,13 +31,8 @@ public:
     // packet must not keep the Exif data from a destination: as the save itself does, it then
     // travels as it was loaded and only the tag takes the value.
     void SetMainOrientation(TTiffOrientation value) {
-        std::shared_ptr<IMetadataBlock> waiting = XMPPacket().DataToLazyLoad();
-        try {
-            SetOrientation(value);
-        } catch (const EInvalidXMPPacket&) {
-            if (waiting) XMPPacket().SetDataToLazyLoad(std::move(waiting));
-            GetSection(esGeneral).SetWordValue(ttOrientation, 0, value);
-        }
+        KeepingAnUnreadablePacket([&] { SetOrientation(value); },
+                                  [&] { GetSection(esGeneral).SetWordValue(ttOrientation, 0, value); });
     }
 };
 

@@ -191,7 +191,7 @@ TEST(WriteCommand, SavesIntoATiffTargetAsExiv2ReadsIt) {
     if (test::RunCommand("command -v tiffcmp").status == 0) {
         test::TRun compared =
             test::RunCommand("tiffcmp -t " + test::ShellQuote(Corpus("tiff/Picoawards.tiff").string()) + " " +
-                             test::ShellQuote(target.string()) + " 2>&1");
+                             test::ShellQuote(target.string()) + " 2>&1 | cat");
         EXPECT_EQ(compared.out.find("canline"), std::string::npos) << compared.out;
         EXPECT_EQ(compared.out.find("SamplesPerPixel"), std::string::npos) << compared.out;
     }

@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 #include "exif/xmp/xmp_packet.h"
+#include "support/shell.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -132,19 +130,11 @@ class TiffRoundTrip : public testing::TestWithParam<fs::path> {};
 // two TIFF files, ignoring their tags, and reports every difference (its exit status does not tell).
 // Nothing when tiffcmp is not installed.
 std::optional<bool> SamePicturesByTiffcmp(const fs::path& a, const fs::path& b) {
-    if (std::system("command -v tiffcmp > /dev/null 2>&1") != 0) return std::nullopt;
-    auto quoted = [](const fs::path& path) {
-        std::string out = "'";
-        for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    };
-    std::string command = "tiffcmp -t " + quoted(a) + " " + quoted(b) + " 2>&1";
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return false;
-    std::string report;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) report += buffer;
-    return report.empty();
+    if (test::RunCommand("command -v tiffcmp").status != 0) return std::nullopt;
+    // Through cat, so that what tiffcmp says on either stream is read.
+    test::TRun compared = test::RunCommand("tiffcmp -t " + test::ShellQuote(a.string()) + " " +
+                                           test::ShellQuote(b.string()) + " 2>&1 | cat");
+    return compared.out.empty();
 }
 
 TEST_P(TiffRoundTrip, KeepsEveryTagThePacketAndThePicture) {

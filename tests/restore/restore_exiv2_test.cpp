@@ -3,10 +3,6 @@
 // pixel size and a thumbnail of its own picture.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -20,6 +16,7 @@
 #include "exif/model/exif_section.h"
 #include "exif/restore/restore_engine.h"
 #include "restore/picture_fixtures.h"
+#include "support/shell.h"
 #include "support/test_support.h"
 
 namespace lumivo {
@@ -38,27 +35,9 @@ struct TExiv2Tag {
 // Key ("Exif.Photo.FNumber") -> what exiv2 read.
 using TExiv2Listing = std::map<std::string, TExiv2Tag>;
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Standard output and exit status of a shell command; its standard error is dropped.
-std::pair<int, std::string> Shell(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TExiv2Listing Exiv2Listing(const fs::path& file) {
     TExiv2Listing listing;
-    std::istringstream lines(Shell("exiv2 -PExkycv " + Quoted(file.string())).second);
+    std::istringstream lines(test::RunCommand("exiv2 -PExkycv " + test::ShellQuote(file.string())).out);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
@@ -114,7 +93,7 @@ const std::set<std::pair<std::string, std::string>> ValuesOutsideTheNote = {
 };
 
 TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
-    if (Shell("command -v exiv2").first != 0) GTEST_SKIP() << "exiv2 is not installed";
+    if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
     int restored = 0, withExif = 0;
     for (const fs::path& source : SamplesWithExif()) {
         SCOPED_TRACE(source.filename().string());
@@ -184,7 +163,7 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
 
         // The thumbnail as exiv2 finds it: fitted into 160 x 120, made from the destination's picture.
         // exiv2 0.27 answers a nonzero status even when the extraction worked; the file tells.
-        Shell("cd " + Quoted(dir.Path().string()) + " && exiv2 -f -et edited.jpg");
+        test::RunCommand("cd " + test::ShellQuote(dir.Path().string()) + " && exiv2 -f -et edited.jpg");
         ASSERT_TRUE(fs::exists(dir / "edited-thumb.jpg"));
         const Bytes thumbnailFile = test::ReadFile(dir / "edited-thumb.jpg");
         EXPECT_EQ(ours.at("Exif.Thumbnail.JPEGInterchangeFormatLength").value,

@@ -1,19 +1,13 @@
-// Runs commands and lumivo-cli for the tests, capturing standard output and the exit status.
+// Runs lumivo-cli for the tests, capturing standard output and the exit status.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace lumivo::test {
 
-struct TRun {
-    int status;
-    std::string out;
-};
-
-std::string ShellQuote(const std::string& arg);
-// Runs a shell command line; standard error is discarded.
-TRun RunCommand(const std::string& commandLine);
 TRun RunCli(const std::vector<std::string>& args);
 
 }  // namespace lumivo::test
