@@ -2,6 +2,7 @@
 // cannot be read or processed, 2 for wrong usage.
 #include <CLI/CLI.hpp>
 
+#include "cli/iptc_command.h"
 #include "cli/restore_command.h"
 #include "cli/segments_command.h"
 #include "cli/show_command.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     CLI::App app{"lumivo-cli: inspect and restore the metadata of JPEG photographs"};
     app.require_subcommand(1);
     int status = 0;
+    lumivo::cli::RegisterIptcCommand(app, status);
     lumivo::cli::RegisterRestoreCommand(app, status);
     lumivo::cli::RegisterSegmentsCommand(app, status);
     lumivo::cli::RegisterShowCommand(app, status);

@@ -15,6 +15,12 @@ unsigned DefaultJobs() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+void AddNoIPTCFlag(CLI::App& command, bool& noIPTC) {
+    command.add_flag("--no-iptc", noIPTC,
+                     "leave the destinations' IPTC data (captions, keywords, copyright) as it is instead of "
+                     "carrying the source's");
+}
+
 void TProgressLine::Update(size_t done, size_t total) {
     if (!FShown) return;
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - FStart;
@@ -74,6 +80,7 @@ struct TRestoreCommandOptions {
     unsigned Jobs = DefaultJobs();
     bool Json = false;
     bool Quiet = false;
+    bool NoIPTC = false;
     std::string OrientationName = "auto";
     std::string Source;
     std::vector<std::string> Destinations;
@@ -110,6 +117,7 @@ int RunRestore(const TRestoreCommandOptions& options) {
     TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
     TRestoreOptions run;
     run.Jobs = options.Jobs;
+    run.CarryIPTC = !options.NoIPTC;
     run.Orientation = options.OrientationName == "keep"    ? TOrientationPolicy::Keep
                       : options.OrientationName == "reset" ? TOrientationPolicy::Reset
                                                            : TOrientationPolicy::Auto;
@@ -146,6 +154,7 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
                      "keep: the source's Orientation as it is; auto (default): 1 where the picture was "
                      "turned upright; reset: always 1")
         ->check(CLI::IsMember({"keep", "auto", "reset"}));
+    AddNoIPTCFlag(*command, options->NoIPTC);
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")

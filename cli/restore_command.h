@@ -1,5 +1,6 @@
-// `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] SOURCE DEST...`:
-// the metadata of SOURCE restored into every DEST, each with its own pixel size and thumbnail.
+// `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] [--no-iptc]
+// SOURCE DEST...`: the metadata of SOURCE restored into every DEST, each with its own pixel size
+// and thumbnail.
 // Also what `write` shares with it: the worker count, the progress line and the report.
 #pragma once
 
@@ -20,6 +21,9 @@ void RegisterRestoreCommand(CLI::App& app, int& status);
 
 // The number of cores, at least 1.
 unsigned DefaultJobs();
+
+// --no-iptc: the source's IPTC datasets are carried unless it is given.
+void AddNoIPTCFlag(CLI::App& command, bool& noIPTC);
 
 // One line on standard error, rewritten after each file: files done of total, rate, time left.
 // Shows nothing when not shown (no terminal, --quiet).

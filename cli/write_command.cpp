@@ -12,6 +12,7 @@ namespace {
 
 struct TWriteCommandOptions {
     bool Json = false;
+    bool NoIPTC = false;
     std::string Source;
     std::vector<std::string> Targets;
 };
@@ -29,6 +30,7 @@ std::string WrittenLine(const TRestoreResult& result) {
 int RunWrite(const TWriteCommandOptions& options) {
     TRestoreOptions run;
     run.Jobs = DefaultJobs();
+    run.CarryIPTC = !options.NoIPTC;
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
     return ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
 }
@@ -38,8 +40,10 @@ int RunWrite(const TWriteCommandOptions& options) {
 void RegisterWriteCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TWriteCommandOptions>();
     CLI::App* command = app.add_subcommand(
-        "write", "Save the Exif data and XMP packet of SOURCE as they are into JPEG, PSD or TIFF files");
+        "write",
+        "Save the Exif data, XMP packet and IPTC data of SOURCE as they are into JPEG, PSD or TIFF files");
     command->add_flag("--json", options->Json, "print JSON instead of text");
+    AddNoIPTCFlag(*command, options->NoIPTC);
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")

@@ -1,10 +1,15 @@
 #include "exif/base/jpeg_writer.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/base/messages.h"
+#include "exif/base/psd.h"
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
 #include "exif/platform/format.h"
@@ -53,6 +58,70 @@ void WriteSegmentCopy(TStream& stream, IJPEGSegment& segment) {
 
 namespace {
 
+// A change to the input's segments, applied while the rest of the input is copied.
+struct TSegmentEdit {
+    int64_t Offset = 0;
+    // The input's bytes it takes the place of; 0 inserts.
+    int64_t RemovedSize = 0;
+    // Null removes.
+    std::shared_ptr<IJPEGSegment> Replacement;
+};
+
+// Copies the input from its position to its end with the edits, which are in input order.
+void CopyWithEdits(TStream& in, TStream& out, std::span<const TSegmentEdit> edits) {
+    for (const TSegmentEdit& edit : edits) {
+        int64_t position = in.Position();
+        if (edit.Offset > position) out.CopyFrom(in, edit.Offset - position);
+        if (edit.Replacement) WriteSegmentCopy(out, *edit.Replacement);
+        in.Seek(edit.RemovedSize, TSeekOrigin::soCurrent);
+    }
+    int64_t rest = in.Size() - in.Position();
+    if (rest > 0) out.CopyFrom(in, rest);
+    out.SetSize(out.Position());
+}
+
+std::shared_ptr<IJPEGSegment> CheckedApp13Segment(std::span<const std::shared_ptr<IAdobeResBlock>> blocks) {
+    std::shared_ptr<IJPEGSegment> segment = MakeAdobeApp13Segment(blocks);
+    int64_t size = segment->Data().Size();
+    if (size > MaxSegmentDataSize)
+        throw EWriteError(Format(SIPTCBlockTooLargeForJPEG, {size, MaxSegmentDataSize}));
+    return segment;
+}
+
+// The edits that put the IPTC data into the input's Photoshop segments. All segments are made
+// before anything is written, so that one too large fails the save before it starts.
+std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
+    const int64_t start = in.Position();
+    bool placed = iptc.Empty();
+    std::vector<TSegmentEdit> edits;
+    std::optional<int64_t> firstOther;
+    // Without EOI the walk stops at the scan and never reads the picture data.
+    TJPEGMarkers markers = TJPEGMarkers::All();
+    markers.Exclude(jmEOI);
+    for (const auto& segment : ScanJPEGSegments(in, markers)) {
+        const uint8_t marker = segment->MarkerNum();
+        if (!firstOther && marker != jmAPP0 && marker != jmAPP1) firstOther = segment->Offset();
+        if (marker != jmAPP13 || !segment->IsAdobeApp13()) continue;
+        std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
+        if (!placed) {
+            blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, &iptc));
+            placed = true;
+        }
+        for (const auto& block : segment->GetEnumerator()) {
+            if (!block->IsIPTCBlock(true)) blocks.push_back(block);
+        }
+        edits.push_back({segment->Offset(), segment->TotalSize(), CheckedApp13Segment(blocks)});
+    }
+    // No Photoshop segment took the data; a file with nothing but APP0 and APP1 segments before
+    // its end has no picture to carry it with and gets none.
+    if (!placed && firstOther) {
+        const std::shared_ptr<IAdobeResBlock> block = MakeAdobeBlock(AdobeIPTCBlockID, &iptc);
+        edits.push_back({*firstOther, 0, CheckedApp13Segment({&block, 1})});
+    }
+    in.SetPosition(start);
+    return edits;
+}
+
 // Writes a source as an APP1 segment behind its signature; a source that is itself a segment
 // is copied as it is.
 void WriteMetadataSegment(TStream& out, IStreamPersistEx* source, std::string_view signature) {
@@ -70,9 +139,11 @@ void WriteMetadataSegment(TStream& out, IStreamPersistEx* source, std::string_vi
 }  // namespace
 
 void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersistEx* exifSource,
-                             IStreamPersistEx* xmpSource) {
+                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource) {
     if (!StreamIsJPEG(inStream)) throw EInvalidJPEGHeader();
     int64_t start = inStream.Position();
+    std::vector<TSegmentEdit> edits;
+    if (iptcSource != nullptr) edits = PlanIPTCEdits(inStream, *iptcSource);
     std::vector<std::shared_ptr<IFoundJPEGSegment>> dropped;
     // Segments found in the input that become the sources; kept alive while they are written.
     std::shared_ptr<IFoundJPEGSegment> foundExif, foundXMP;
@@ -98,15 +169,18 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
     WriteMetadataSegment(outStream, exifSource != nullptr ? exifSource : asSource(foundExif), ExifSignature);
     WriteMetadataSegment(outStream, xmpSource != nullptr ? xmpSource : asSource(foundXMP), XMPSignature);
 
+    // The APP0, Exif and XMP segments went to the front; the IPTC edits touch only APP13
+    // segments and the first segment behind the APP0 and APP1 ones, so the two never meet.
+    for (const auto& segment : dropped) edits.push_back({segment->Offset(), segment->TotalSize(), nullptr});
+    std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
     inStream.SetPosition(start + 2);
-    for (const auto& segment : dropped) {
-        int64_t position = inStream.Position();
-        if (segment->Offset() > position) outStream.CopyFrom(inStream, segment->Offset() - position);
-        inStream.Seek(segment->TotalSize(), TSeekOrigin::soCurrent);
-    }
-    int64_t rest = inStream.Size() - inStream.Position();
-    if (rest > 0) outStream.CopyFrom(inStream, rest);
-    outStream.SetSize(outStream.Position());
+    CopyWithEdits(inStream, outStream, edits);
+}
+
+void RewriteJPEGWithIPTC(TStream& inStream, TStream& outStream, IStreamPersistEx& iptcSource) {
+    if (!StreamIsJPEG(inStream)) throw EInvalidJPEGHeader();
+    std::vector<TSegmentEdit> edits = PlanIPTCEdits(inStream, iptcSource);
+    CopyWithEdits(inStream, outStream, edits);
 }
 
 }  // namespace lumivo

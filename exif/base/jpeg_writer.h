@@ -21,9 +21,18 @@ void WriteSegmentCopy(TStream& stream, IJPEGSegment& segment);
 
 // Writes SOI, the APP0 segments, the Exif segment, the XMP segment and then the rest of the input
 // without its APP0 segments and its first Exif and first XMP segment. A null source keeps the
-// input's segment; an Empty one removes it. Raises EInvalidJPEGHeader when the input is not a
-// JPEG; nothing is written then.
+// input's segment; an Empty one removes it. With an IPTC source the Photoshop APP13 segments
+// change as RewriteJPEGWithIPTC changes them, in the same pass. Raises EInvalidJPEGHeader when the
+// input is not a JPEG; nothing is written then.
 void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersistEx* exifSource,
-                             IStreamPersistEx* xmpSource);
+                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource = nullptr);
+
+// Copies the JPEG input with the IPTC data as the resource 1028 of its first Photoshop APP13
+// segment, in place of the IPTC resources there; later Photoshop segments lose theirs, and the
+// other resources stay where they are. Without a Photoshop segment a new one goes in front of the
+// first segment that is neither APP0 nor APP1. Empty data removes every IPTC resource. Raises
+// EInvalidJPEGHeader for other input and EWriteError when a segment would grow too large; nothing
+// is written then.
+void RewriteJPEGWithIPTC(TStream& inStream, TStream& outStream, IStreamPersistEx& iptcSource);
 
 }  // namespace lumivo

@@ -9,6 +9,7 @@
 #include "exif/platform/exceptions.h"
 #include "exif/platform/number_text.h"
 #include "exif/platform/text.h"
+#include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
 
@@ -113,9 +114,16 @@ void TIPTCTag::WriteString(const std::string& text) {
     WriteBytes(utf8 ? text : Utf8ToAnsi(text));
 }
 
+void TIPTCTag::UpdateData(const void* buffer) {
+    UpdateData(DataSize(), buffer);
+}
+
 void TIPTCTag::UpdateData(int32_t newDataSize, const void* buffer) {
-    FData.resize(static_cast<size_t>(std::max(newDataSize, 0)));
-    if (!FData.empty()) std::memmove(FData.data(), buffer, FData.size());
+    // Copied before the old bytes go: the buffer may be this dataset's own.
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    std::vector<uint8_t> data(static_cast<size_t>(std::max(newDataSize, 0)));
+    if (!data.empty()) std::copy(bytes, bytes + data.size(), data.begin());
+    FData = std::move(data);
     Changed(ctData);
 }
 
@@ -158,8 +166,13 @@ void TIPTCSection::UpdateSortedFlag() {
                                        [](const auto& a, const auto& b) { return a->FID < b->FID; });
 }
 
+TIPTCTag* TIPTCSection::GetTag(int index) const {
+    if (index < 0 || index >= Count()) throw EListError::IndexOutOfBounds(index);
+    return FTags[static_cast<size_t>(index)].get();
+}
+
 TIPTCTag* TIPTCSection::Insert(int index, TIPTCTagID id) {
-    index = std::clamp(index, 0, Count());
+    if (index < 0 || index > Count()) throw EListError::IndexOutOfBounds(index);
     auto at = static_cast<size_t>(index);
     if ((at < FTags.size() && id > FTags[at]->FID) || (at > 0 && id < FTags[at - 1]->FID))
         FDefinitelySorted = false;
@@ -212,7 +225,8 @@ int TIPTCSection::Remove(const std::vector<TIPTCTagID>& ids) {
 }
 
 void TIPTCSection::Delete(int index) {
-    std::shared_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(index)));
+    if (index < 0 || index >= Count()) throw EListError::IndexOutOfBounds(index);
+    std::shared_ptr<TIPTCTag> tag = std::move(FTags[static_cast<size_t>(index)]);
     FTags.erase(FTags.begin() + index);
     tag->FSection = nullptr;
     FModified = true;
@@ -225,9 +239,10 @@ void TIPTCSection::Clear() {
 
 void TIPTCSection::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
-    std::shared_ptr<TIPTCTag> tag = std::move(FTags.at(static_cast<size_t>(curIndex)));
+    if (curIndex < 0 || curIndex >= Count()) throw EListError::IndexOutOfBounds(curIndex);
+    if (newIndex < 0 || newIndex >= Count()) throw EListError::IndexOutOfBounds(newIndex);
+    std::shared_ptr<TIPTCTag> tag = std::move(FTags[static_cast<size_t>(curIndex)]);
     FTags.erase(FTags.begin() + curIndex);
-    newIndex = std::clamp(newIndex, 0, Count());
     FTags.insert(FTags.begin() + newIndex, std::move(tag));
     FModified = true;
     FDefinitelySorted = false;
@@ -243,7 +258,8 @@ void TIPTCSection::Sort() {
 
 // The container.
 
-TIPTCData::TIPTCData() {
+TIPTCData::TIPTCData()
+    : FTiffRewriteCallback(*this, ttIPTC, [](ITiffTag& tag) { return tag.IsIPTCBlock(true); }) {
     for (size_t i = 0; i < FSections.size(); ++i) {
         FSections[i] = std::make_unique<TIPTCSection>(this, static_cast<TIPTCSectionID>(i + 1));
     }

@@ -47,17 +47,21 @@ public:
     // Raises EUnsupportedGraphicFormat for other content and for camera raw files, and leaves the
     // file as it was on any failure. A JPEG whose Exif data has a pixel size gets the size of its
     // own frame.
-    void SaveToGraphic(const std::string& fileName);
+    //
+    // fileIPTC, when given, also replaces the file's own IPTC data (APP13 resource, Photoshop
+    // resource or TIFF tag 33723) in the same pass, and must outlive the call. An Empty one removes
+    // it. Without it the file's IPTC data stays, except where the container brings its own.
+    void SaveToGraphic(const std::string& fileName, IStreamPersistEx* fileIPTC = nullptr);
     void SaveToGraphic(IStreamPersist& graphic);
     void SaveToGraphic(TMemoryStream& inMemoryGraphic);
     // The save routine for the picture at the stream's position; empty when the format is not one.
-    TSaveMethod GetGraphicSaveMethod(TStream& stream);
+    TSaveMethod GetGraphicSaveMethod(TStream& stream, IStreamPersistEx* fileIPTC = nullptr);
     // Write the whole new file into the output; the source must be positioned at its start.
-    void SaveToJPEG(TStream& source, TStream& output);
-    void SaveToPSD(TStream& source, TStream& output);
+    void SaveToJPEG(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
+    void SaveToPSD(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
     // The main directory takes the tags of esGeneral and the XMP packet; the thumbnail directory
     // of the Exif block is not written into TIFF files.
-    void SaveToTIFF(TStream& source, TStream& output);
+    void SaveToTIFF(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
 
     // The thumbnail made from a JPEG picture (read from the stream's position), fitted into the box;
     // EInvalidGraphic when the picture cannot be decoded. A null or empty image removes the thumbnail.

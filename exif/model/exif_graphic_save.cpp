@@ -22,17 +22,9 @@ namespace {
 // The most an Exif block may take in a JPEG segment: the segment's payload less "Exif" 00 00.
 constexpr int64_t MaxJPEGExifBlock = MaxSegmentDataSize - 6;
 
-// Bytes already made, handed to a writer that asks its sources to save themselves.
-class TBytesSource : public IStreamPersistEx {
-public:
-    explicit TBytesSource(TMemoryStream& bytes) : FBytes(bytes) {}
-    bool Empty() override { return FBytes.Size() == 0; }
-    void LoadFromStream(TStream&) override { throw EInvalidOperation("read-only"); }
-    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes.Memory(), FBytes.Size()); }
-
-private:
-    TMemoryStream& FBytes;
-};
+TBytesPersist BytesOf(TMemoryStream& stream) {
+    return TBytesPersist({stream.Memory(), static_cast<size_t>(stream.Size())});
+}
 
 constexpr const char* SCameraRawTarget =
     "is a camera raw file; its maker's private structures are not rewritten";
@@ -91,10 +83,13 @@ private:
 // load and save from losing them.
 class TMainDirectoryCallback : public ITiffRewriteCallback {
 public:
-    explicit TMainDirectoryCallback(TExifData& data) : FData(data), FExifCallback(data) {}
+    // fileIPTC, when given, takes the place of the file's IPTC data and must outlive the callback.
+    TMainDirectoryCallback(TExifData& data, IStreamPersistEx* fileIPTC)
+        : FData(data), FExifCallback(data), FFileIPTC(fileIPTC) {}
 
     void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
         if (!IsMainDirectory(rewriter.Source())) return;
+        if (FFileIPTC != nullptr && !FFileIPTC->Empty()) rewriter.AddTag(ttIPTC, FFileIPTC, tdUndefined);
         TExtendableExifSection& details = FData.GetSection(esDetails);
         // An interoperability directory needs an Exif directory to hang from.
         if (details.Count() > 0 || FData.GetSection(esInterop).Count() > 0)
@@ -119,6 +114,10 @@ public:
         if (!IsMainDirectory(&source)) return;
         if (tagID == ttExifOffset || tagID == ttGPSOffset || IsMainDirectoryExifTag(tagID, dataType))
             rewrite = false;
+        // The file's IPTC data is not the Exif data's to drop: as in JPEG and Photoshop files it
+        // goes only when other data takes its place (the container's own tag, written first, or
+        // carried IPTC data).
+        if (tagID == ttIPTC && FFileIPTC == nullptr) rewrite = true;
         // Only a block the packet would have loaded is the packet's to replace or remove; anything
         // else in tag 700 was never read and so stays as it is.
         std::shared_ptr<ITiffTag> tag;
@@ -128,23 +127,27 @@ public:
 private:
     TExifData& FData;
     TExifDirectoryCallback FExifCallback;
+    IStreamPersistEx* FFileIPTC;
 };
 
 }  // namespace
 
-TSaveMethod TExifData::GetGraphicSaveMethod(TStream& stream) {
-    if (StreamIsJPEG(stream)) return [this](TStream& in, TStream& out) { SaveToJPEG(in, out); };
-    if (StreamIsPSD(stream)) return [this](TStream& in, TStream& out) { SaveToPSD(in, out); };
+TSaveMethod TExifData::GetGraphicSaveMethod(TStream& stream, IStreamPersistEx* fileIPTC) {
+    if (StreamIsJPEG(stream))
+        return [this, fileIPTC](TStream& in, TStream& out) { SaveToJPEG(in, out, fileIPTC); };
+    if (StreamIsPSD(stream))
+        return [this, fileIPTC](TStream& in, TStream& out) { SaveToPSD(in, out, fileIPTC); };
     if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
         if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
-        return [this](TStream& in, TStream& out) { SaveToTIFF(in, out); };
+        return [this, fileIPTC](TStream& in, TStream& out) { SaveToTIFF(in, out, fileIPTC); };
     }
     return {};
 }
 
-void TExifData::SaveToGraphic(const std::string& fileName) {
+void TExifData::SaveToGraphic(const std::string& fileName, IStreamPersistEx* fileIPTC) {
     try {
-        UpdateFileInPlace(fileName, [this](TStream& stream) { return GetGraphicSaveMethod(stream); });
+        UpdateFileInPlace(
+            fileName, [this, fileIPTC](TStream& stream) { return GetGraphicSaveMethod(stream, fileIPTC); });
     } catch (const ECameraRawTarget&) {
         throw ECameraRawTarget(fileName);
     }
@@ -182,7 +185,7 @@ void TExifData::MakeExifBlock(TMemoryStream& block) {
         throw EWriteError(Format(SExifBlockTooLargeForJPEG, {block.Size(), MaxJPEGExifBlock}));
 }
 
-void TExifData::SaveToJPEG(TStream& source, TStream& output) {
+void TExifData::SaveToJPEG(TStream& source, TStream& output, IStreamPersistEx* fileIPTC) {
     TExtendableExifSection& details = GetSection(esDetails);
     if (details.Find(ttExifImageWidth) != nullptr || details.Find(ttExifImageHeight) != nullptr) {
         uint16_t width, height;
@@ -191,18 +194,22 @@ void TExifData::SaveToJPEG(TStream& source, TStream& output) {
     // Made before the output is touched, so that a block too large fails the save cleanly.
     TMemoryStream block;
     MakeExifBlock(block);
-    TBytesSource exif(block);
-    RewriteJPEGWithMetadata(source, output, &exif, &XMPPacket());
+    TBytesPersist exif = BytesOf(block);
+    RewriteJPEGWithMetadata(source, output, &exif, &XMPPacket(), fileIPTC);
 }
 
-void TExifData::SaveToPSD(TStream& source, TStream& output) {
+void TExifData::SaveToPSD(TStream& source, TStream& output, IStreamPersistEx* fileIPTC) {
     std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
-    if (!EmbeddedIPTC().Empty()) blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, &EmbeddedIPTC()));
+    IStreamPersistEx* iptc = fileIPTC != nullptr ? fileIPTC : &EmbeddedIPTC();
+    if (!iptc->Empty()) blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, iptc));
     if (!XMPPacket().Empty()) blocks.push_back(MakeAdobeBlock(AdobeXMPBlockID, &XMPPacket()));
     TPSDInfo info;
     int64_t start = source.Position();
     for (const auto& block : ScanPSDResourceBlocks(source, info)) {
-        if (!block->IsExifBlock(true) && !block->IsXMPBlock(true)) blocks.push_back(block);
+        if (block->IsExifBlock(true) || block->IsXMPBlock(true)) continue;
+        // Carried IPTC data replaces the file's own.
+        if (fileIPTC != nullptr && block->IsIPTCBlock(true)) continue;
+        blocks.push_back(block);
     }
     // In a Photoshop file these travel as resources of their own.
     const TTiffTagID carried[] = {ttXMP, ttIPTC};
@@ -210,7 +217,7 @@ void TExifData::SaveToPSD(TStream& source, TStream& output) {
     if (!Empty()) {
         TMemoryStream exif;
         WriteExifBlockWithin(exif, MaxPinnedBlockSize);
-        TBytesSource bytes(exif);
+        TBytesPersist bytes = BytesOf(exif);
         blocks.insert(blocks.begin(), MakeAdobeBlock(AdobeExifBlockID, &bytes));
     }
     WritePSDHeaderInfo(output, info);
@@ -220,10 +227,10 @@ void TExifData::SaveToPSD(TStream& source, TStream& output) {
     if (rest > 0) output.CopyFrom(source, rest);
 }
 
-void TExifData::SaveToTIFF(TStream& source, TStream& output) {
+void TExifData::SaveToTIFF(TStream& source, TStream& output, IStreamPersistEx* fileIPTC) {
     // Padding reserves room for editing a JPEG segment in place and means nothing in a TIFF file.
     if (FRemovePaddingTagsOnSave) RemovePaddingTags();
-    TMainDirectoryCallback callback(*this);
+    TMainDirectoryCallback callback(*this, fileIPTC);
     RebuildTiffStream(source, output, &callback);
 }
 

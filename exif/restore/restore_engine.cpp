@@ -15,6 +15,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/metadata_block.h"
+#include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
@@ -42,7 +43,8 @@ public:
 // save of the source file when it is a destination too.
 class TSource {
 public:
-    explicit TSource(const std::string& fileName) : FFileName(fileName) {
+    // withIPTC reads the source's IPTC data too; damaged IPTC data then refuses the source.
+    TSource(const std::string& fileName, bool withIPTC) : FFileName(fileName) {
         try {
             TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
             int64_t size = file.Size();
@@ -55,6 +57,13 @@ public:
         if (!LoadInto(probe) || probe.Empty()) throw ERestoreSourceError("no Exif data in " + fileName);
         FOrientation = probe.Orientation();
         FPixelSize = PixelSizeOf(probe);
+        if (withIPTC) {
+            try {
+                FIPTC = IPTCOf(FBytes);
+            } catch (const std::exception& e) {
+                throw ERestoreSourceError("cannot read the IPTC data in " + fileName + ": " + e.what());
+            }
+        }
     }
 
     // Read-only use of the bytes, so several workers may load at once.
@@ -63,9 +72,21 @@ public:
         return data.LoadFromGraphic(stream);
     }
     TTiffOrientation Orientation() const { return FOrientation; }
+    // The IIM bytes of the source's IPTC data; empty when it has none.
+    std::span<const uint8_t> IPTC() const { return FIPTC; }
     const std::optional<TSourcePixelSize>& PixelSize() const { return FPixelSize; }
 
 private:
+    static std::vector<uint8_t> IPTCOf(const std::vector<uint8_t>& bytes) {
+        TUserMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+        TIPTCData iptc;
+        iptc.LoadFromGraphic(stream);
+        if (iptc.Empty()) return {};
+        TMemoryStream saved;
+        iptc.SaveToStream(saved);
+        return {saved.Memory(), saved.Memory() + saved.Size()};
+    }
+
     // ExifImageWidth/Height, or a JPEG's frame size when one of them is missing.
     std::optional<TSourcePixelSize> PixelSizeOf(const TExifData& data) const {
         TLongWordTagValue width = data.ExifImageWidth(), height = data.ExifImageHeight();
@@ -82,7 +103,15 @@ private:
     std::vector<uint8_t> FBytes;
     TTiffOrientation FOrientation = toUndefined;
     std::optional<TSourcePixelSize> FPixelSize;
+    std::vector<uint8_t> FIPTC;
 };
+
+// What a destination's save carries besides the container: the source's IPTC data when asked for
+// and there is any.
+std::optional<TBytesPersist> CarriedIPTC(const TSource& source) {
+    if (source.IPTC().empty()) return std::nullopt;
+    return TBytesPersist(source.IPTC());
+}
 
 // What is done to one destination with a container freshly loaded from the source.
 using TDestinationStep = std::function<void(TWorkerExifData& data, TRestoreResult& result)>;
@@ -201,7 +230,7 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
 std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options) {
-    const TSource loaded(source);
+    const TSource loaded(source, options.CarryIPTC);
     const TOrientationPolicy policy = options.Orientation;
     auto restore = [&](TWorkerExifData& data, TRestoreResult& result) {
         uint16_t width, height;
@@ -218,7 +247,8 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
             OrientationToWrite(policy, loaded.Orientation(), loaded.PixelSize(), width, height);
         if (policy == TOrientationPolicy::Reset || orientation != loaded.Orientation())
             data.SetMainOrientation(orientation);
-        data.SaveToGraphic(result.FileName);
+        std::optional<TBytesPersist> iptc = CarriedIPTC(loaded);
+        data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
         result.Width = width;
         result.Height = height;
         result.ThumbnailWidth = data.Thumbnail().Width();
@@ -232,8 +262,11 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
 
 std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<const std::string> targets,
                                           const TRestoreOptions& options) {
-    const TSource loaded(source);
-    auto write = [](TWorkerExifData& data, TRestoreResult& result) { data.SaveToGraphic(result.FileName); };
+    const TSource loaded(source, options.CarryIPTC);
+    auto write = [&loaded](TWorkerExifData& data, TRestoreResult& result) {
+        std::optional<TBytesPersist> iptc = CarriedIPTC(loaded);
+        data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+    };
     return RunOnWorkers(loaded, targets, options, write);
 }
 

@@ -53,6 +53,9 @@ struct TRestoreOptions {
     // Worker threads; 0 counts as 1. Never more than there are files to work on.
     unsigned Jobs = 1;
     TOrientationPolicy Orientation = TOrientationPolicy::Keep;
+    // The source's IPTC datasets (captions, keywords, copyright) go into each destination too,
+    // in place of its own; a source without any leaves the destination's as they are.
+    bool CarryIPTC = false;
     TRestoreProgress OnProgress;
 };
 
@@ -85,7 +88,8 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options);
 
-// Saves the source's Exif data and XMP packet as they are into each target (JPEG or Photoshop):
+// Saves the source's Exif data and XMP packet as they are into each target (JPEG, Photoshop or
+// TIFF; camera raws are refused):
 // no pixel size or thumbnail of ours, though the save itself brings a pixel size the Exif data has
 // up to date from a JPEG target's frame. The orientation policy is not used. Same independence,
 // threads, order and source refusal as RestoreMetadata.

@@ -182,5 +182,101 @@ TEST(RewriteJPEG, RefusesAnExifBlockTooLargeForASegment) {
     EXPECT_THROW(RewriteJPEGWithMetadata(*in, out, &huge, nullptr), EWriteError);
 }
 
+// IPTC data in Photoshop APP13 segments.
+
+Bytes IIM(std::string_view text) {
+    return test::IIMDataset(2, 25, text);
+}
+
+Bytes App13(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) {
+    return test::PhotoshopApp13(blocks);
+}
+
+std::shared_ptr<IAdobeResBlock> IPTCBlock(std::string_view text) {
+    return test::AdobeBlock(1028, IIM(text));
+}
+
+const std::shared_ptr<IAdobeResBlock> Resolution = test::AdobeBlock(1005, Bytes(16, 7));
+const Bytes OtherApp13 = Segment(0xED, BytesOf("Not Photoshop"));
+
+struct TIPTCRewriteCase {
+    const char* name;
+    Bytes input;
+    // Empty: the data is empty.
+    Bytes newIIM;
+    Bytes expected;
+};
+
+TEST(RewriteJPEGWithIPTC, PutsTheDataIntoTheFirstPhotoshopSegment) {
+    const TIPTCRewriteCase cases[] = {
+        {"no APP13: a new segment goes in front of the first one past APP0 and APP1",
+         Jpeg({App0, Exif, Xmp, Dqt}), IIM("new"), Jpeg({App0, Exif, Xmp, App13({IPTCBlock("new")}), Dqt})},
+        {"no APP13 and empty data: unchanged", Jpeg({App0, Exif, Dqt}), {}, Jpeg({App0, Exif, Dqt})},
+        {"nothing but APP0 and APP1: the new segment goes in front of the scan", Jpeg({App0, Exif}),
+         IIM("new"), Jpeg({App0, Exif, App13({IPTCBlock("new")})})},
+        {"the new IPTC resource comes first, the other resources stay",
+         Jpeg({App0, App13({Resolution, IPTCBlock("old")}), Dqt}), IIM("new"),
+         Jpeg({App0, App13({IPTCBlock("new"), Resolution}), Dqt})},
+        {"a later Photoshop segment loses its IPTC resource",
+         Jpeg({App13({IPTCBlock("one")}), Dqt, App13({IPTCBlock("two"), Resolution})}), IIM("new"),
+         Jpeg({App13({IPTCBlock("new")}), Dqt, App13({Resolution})})},
+        {"empty data removes the IPTC resources and keeps the segments",
+         Jpeg({App13({Resolution, IPTCBlock("old")}), App13({IPTCBlock("two")})}),
+         {},
+         Jpeg({App13({Resolution}), App13({})})},
+        {"an APP13 segment of another kind is copied and counts as a segment past APP1",
+         Jpeg({App0, OtherApp13, Dqt}), IIM("new"), Jpeg({App0, App13({IPTCBlock("new")}), OtherApp13, Dqt})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFixedSource iptc(c.newIIM);
+        auto in = StreamOf(c.input);
+        TMemoryStream out;
+        RewriteJPEGWithIPTC(*in, out, iptc);
+        EXPECT_EQ(ContentOf(out), c.expected);
+    }
+}
+
+TEST(RewriteJPEGWithIPTC, KeepsWhatFollowsTheScanAndRefusesOversizedData) {
+    Bytes input = test::Concat({Jpeg({App13({IPTCBlock("old")})}), BytesOf("trailing bytes")});
+    TFixedSource iptc(IIM("new"));
+    auto in = StreamOf(input);
+    TMemoryStream out;
+    RewriteJPEGWithIPTC(*in, out, iptc);
+    EXPECT_EQ(ContentOf(out), test::Concat({Jpeg({App13({IPTCBlock("new")})}), BytesOf("trailing bytes")}));
+
+    // Too large for one segment: refused before a byte is written.
+    TFixedSource huge(test::Concat({IIM("x"), Bytes(70000, 1)}));
+    in = StreamOf(input);
+    TMemoryStream untouched;
+    EXPECT_THROW(RewriteJPEGWithIPTC(*in, untouched, huge), EWriteError);
+    EXPECT_EQ(untouched.Size(), 0);
+    in = StreamOf(BytesOf("GIF89a"));
+    EXPECT_THROW(RewriteJPEGWithIPTC(*in, untouched, iptc), EInvalidJPEGHeader);
+}
+
+TEST(RewriteJPEG, ChangesExifXMPAndIPTCInOnePass) {
+    TFixedSource exif(Bytes{'M', 'M', 0, 0x2A, 0, 0, 0, 8}), iptc(IIM("new"));
+    Bytes newExif = Segment(
+        0xE1, test::Concat({BytesOf(std::string_view("Exif\0\0", 6)), {'M', 'M', 0, 0x2A, 0, 0, 0, 8}}));
+    struct {
+        const char* name;
+        Bytes input, expected;
+    } const cases[] = {
+        {"a Photoshop segment among the moved ones",
+         Jpeg({Xmp, App13({Resolution, IPTCBlock("old")}), App0, Exif}),
+         Jpeg({App0, newExif, Xmp, App13({IPTCBlock("new"), Resolution})})},
+        {"a new Photoshop segment", Jpeg({App0, Exif, Dqt, Xmp}),
+         Jpeg({App0, newExif, Xmp, App13({IPTCBlock("new")}), Dqt})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = StreamOf(c.input);
+        TMemoryStream out;
+        RewriteJPEGWithMetadata(*in, out, &exif, nullptr, &iptc);
+        EXPECT_EQ(ContentOf(out), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace lumivo

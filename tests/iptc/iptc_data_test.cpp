@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "exif/platform/exceptions.h"
 #include "support/test_support.h"
 
@@ -124,6 +126,50 @@ TEST(IPTCSection, MoveUnsortsAndSortRestores) {
     EXPECT_EQ(section.Remove(99), -1);
     EXPECT_TRUE(section.TagExists(5, 0));
     EXPECT_FALSE(section.TagExists(5, 1));
+}
+
+TEST(IPTCSection, IndexesOutOfRangeRaiseAListErrorAndChangeNothing) {
+    TIPTCData data;
+    TIPTCSection& section = data.Section(2);
+    section.Append(5);
+    section.Append(25);
+    section.SetModified(false);
+    struct {
+        const char* name;
+        std::function<void()> call;
+    } const cases[] = {
+        {"GetTag(-1)", [&] { section.GetTag(-1); }},
+        {"GetTag(Count)", [&] { section.GetTag(2); }},
+        {"Insert(-1)", [&] { section.Insert(-1, 7); }},
+        {"Insert(Count + 1)", [&] { section.Insert(3, 7); }},
+        {"Delete(Count)", [&] { section.Delete(2); }},
+        {"Move from Count", [&] { section.Move(2, 0); }},
+        {"Move to Count", [&] { section.Move(0, 2); }},
+        {"Move to -1", [&] { section.Move(1, -1); }},
+        {"Index := Count", [&] { section.GetTag(0)->SetIndex(2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.call(), EListError);
+        EXPECT_EQ(IDs(section), (std::vector<int>{5, 25}));
+        EXPECT_FALSE(section.Modified());
+    }
+    // The edges themselves are in range.
+    EXPECT_EQ(section.Insert(2, 90)->Index(), 2);
+    section.Move(2, 0);
+    EXPECT_EQ(IDs(section), (std::vector<int>{90, 5, 25}));
+}
+
+TEST(IPTCTag, UpdateDataMayCopyFromItsOwnBytes) {
+    TIPTCData data;
+    TIPTCTag* tag = data.Section(2).Add(25);
+    tag->WriteBytes("abc");
+    tag->UpdateData(3, tag->Data());
+    EXPECT_EQ(tag->ReadUTF8String(), "abc");
+    tag->UpdateData(2, tag->Data() + 1);
+    EXPECT_EQ(tag->ReadUTF8String(), "bc");
+    tag->UpdateData("xy");
+    EXPECT_EQ(tag->ReadUTF8String(), "xy");
 }
 
 TEST(IPTCTag, NumericDatasetsReadAndWriteNumbers) {

@@ -335,13 +335,7 @@ TEST(ExifDataGraphics, LoadsFromPSDAndReportsWhatItFound) {
         test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), test::BuildTiff(false, MainAndExif())});
     Bytes resources =
         test::SavedBlocks({test::AdobeBlock(1058, exif), test::AdobeBlock(1060, test::XMPPayload())});
-    Bytes length = {0, 0, static_cast<uint8_t>(resources.size() >> 8),
-                    static_cast<uint8_t>(resources.size())};
-    Bytes psd = test::Concat({test::BytesOf(std::string_view("8BPS\0\1\0\0\0\0\0\0", 12)),
-                              {0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3, 0, 0, 0, 0},
-                              length,
-                              resources,
-                              {0, 0, 0, 0}});
+    Bytes psd = test::PsdFile(resources);
     TExifData data;
     auto stream = test::StreamOf(psd);
     ASSERT_TRUE(data.LoadFromGraphic(*stream));

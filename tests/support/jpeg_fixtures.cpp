@@ -16,7 +16,9 @@ namespace lumivo::test {
 namespace {
 
 // A test fixture that libjpeg refuses is a broken test: fail loudly rather than exit.
-[[noreturn]] void FailEncoding(j_common_ptr) { std::abort(); }
+[[noreturn]] void FailEncoding(j_common_ptr) {
+    std::abort();
+}
 
 }  // namespace
 

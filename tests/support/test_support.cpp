@@ -99,6 +99,26 @@ std::vector<std::filesystem::path> CorpusJpegs() {
     return files;
 }
 
+Bytes PhotoshopApp13(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks) {
+    return Segment(0xED, Concat({BytesOf(std::string_view("Photoshop 3.0\0", 14)), SavedBlocks(blocks)}));
+}
+
+Bytes PsdFile(const Bytes& resources) {
+    auto size = static_cast<uint32_t>(resources.size());
+    return Concat({BytesOf(std::string_view("8BPS\0\1\0\0\0\0\0\0", 12)),
+                   {0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3, 0, 0, 0, 0},
+                   {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                    static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)},
+                   resources,
+                   {0, 0, 0, 0, 0xAA}});
+}
+
+Bytes IIMDataset(uint8_t record, uint8_t dataset, std::string_view value) {
+    auto size = static_cast<uint16_t>(value.size());
+    return Concat({{0x1C, record, dataset, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)},
+                   BytesOf(value)});
+}
+
 Bytes ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

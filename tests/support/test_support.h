@@ -41,6 +41,12 @@ Bytes XMPPayload(std::string_view body = "<x/>");
 // A Photoshop resource block "8BIM" with the given data, and blocks as SaveToStream writes them.
 std::shared_ptr<TAdobeBlock> AdobeBlock(uint16_t id, const Bytes& data, const std::string& name = "");
 Bytes SavedBlocks(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks);
+// An APP13 segment: "Photoshop 3.0", a zero byte and the blocks.
+Bytes PhotoshopApp13(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks);
+// A small RGB PSD file with these resource bytes, an empty layer section and one byte of image data.
+Bytes PsdFile(const Bytes& resources);
+// One IIM dataset with a 2-byte size field.
+Bytes IIMDataset(uint8_t record, uint8_t dataset, std::string_view value);
 
 // A metadata source that saves fixed bytes; it is Empty when they are.
 class TFixedSource : public IStreamPersistEx {

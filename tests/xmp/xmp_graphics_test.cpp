@@ -30,14 +30,7 @@ std::string Format(TXMPPacket& packet) {
 }
 
 Bytes Psd(const Bytes& resources) {
-    Bytes length = {static_cast<uint8_t>(resources.size() >> 24),
-                    static_cast<uint8_t>(resources.size() >> 16), static_cast<uint8_t>(resources.size() >> 8),
-                    static_cast<uint8_t>(resources.size())};
-    return test::Concat({test::BytesOf(std::string_view("8BPS\0\1\0\0\0\0\0\0", 12)),
-                         {0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 3, 0, 0, 0, 0},
-                         length,
-                         resources,
-                         {0, 0, 0, 0, 0xAA}});
+    return test::PsdFile(resources);
 }
 
 TEST(XMPGraphics, LoadsFromEachFormat) {

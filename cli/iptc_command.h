@@ -1,0 +1,11 @@
+// `lumivo-cli iptc [--json] FILE`: the IPTC datasets of a JPEG, PSD or TIFF file and its typed IPTC
+// properties.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace lumivo::cli {
+
+void RegisterIptcCommand(CLI::App& app, int& status);
+
+}  // namespace lumivo::cli

@@ -1,0 +1,123 @@
+// IPTC data in picture files: found in a JPEG file's Photoshop APP13 segments, a PSD file's
+// resources or TIFF tag 33723, and written back into them in place.
+#include "exif/base/jpeg_header_parser.h"
+#include "exif/base/jpeg_writer.h"
+#include "exif/base/psd.h"
+#include "exif/iptc/iptc_data.h"
+#include "exif/platform/file_stream.h"
+#include "exif/platform/memory_stream.h"
+#include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_parser.h"
+
+namespace lumivo {
+
+namespace {
+
+void LoadBlock(TIPTCData& data, IMetadataBlock& block) {
+    block.Data().SetPosition(0);
+    data.LoadFromStream(block.Data());
+}
+
+// The first IPTC resource of the Photoshop segments; the walk stops at the scan.
+std::shared_ptr<IAdobeResBlock> FindIPTCInJPEG(TStream& stream) {
+    for (const auto& segment : ScanJPEGSegments(stream, {jmAPP13})) {
+        if (!segment->IsAdobeApp13()) continue;
+        for (const auto& block : segment->GetEnumerator()) {
+            if (block->IsIPTCBlock(true)) return block;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<IAdobeResBlock> FindIPTCInPSD(TStream& stream) {
+    TPSDInfo info;
+    for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
+        if (block->IsIPTCBlock(true)) return block;
+    }
+    return nullptr;
+}
+
+// Whatever tag 33723 of the main directory holds is taken as IPTC data: TIFF writers give it
+// several types, and a reading that finds no dataset simply ends.
+std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
+    auto parser = OpenTiffParser(stream);
+    auto directories = parser->GetEnumerator();
+    std::shared_ptr<ITiffTag> tag;
+    if (directories.MoveNext() && directories.Current()->LookupTag(ttIPTC, tag)) return tag;
+    return nullptr;
+}
+
+void WritePSDWithIPTC(TIPTCData& data, TStream& in, TStream& out) {
+    int64_t start = in.Position();
+    TPSDInfo info;
+    std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
+    if (!data.Empty()) blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, &data));
+    for (const auto& block : ScanPSDResourceBlocks(in, info)) {
+        if (!block->IsIPTCBlock(true)) blocks.push_back(block);
+    }
+    WritePSDHeaderInfo(out, info);
+    WritePSDResourceSection(out, blocks);
+    in.SetPosition(start + info.LayersSectionOffset());
+    int64_t rest = in.Size() - in.Position();
+    if (rest > 0) out.CopyFrom(in, rest);
+    out.SetSize(out.Position());
+}
+
+TGetSaveMethod ChooserFor(TIPTCData& data) {
+    return [&data](TStream& stream) -> TSaveMethod {
+        if (StreamIsJPEG(stream))
+            return [&data](TStream& in, TStream& out) { RewriteJPEGWithIPTC(in, out, data); };
+        if (StreamIsPSD(stream))
+            return [&data](TStream& in, TStream& out) { WritePSDWithIPTC(data, in, out); };
+        if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+            return [&data](TStream& in, TStream& out) {
+                RebuildTiffStream(in, out, &data.TiffRewriteCallback());
+            };
+        }
+        return {};
+    };
+}
+
+}  // namespace
+
+bool TIPTCData::LoadFromGraphic(TStream& stream) {
+    std::shared_ptr<IMetadataBlock> found;
+    if (StreamIsJPEG(stream)) {
+        found = FindIPTCInJPEG(stream);
+    } else if (StreamIsPSD(stream)) {
+        found = FindIPTCInPSD(stream);
+    } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+        found = FindIPTCInTIFF(stream);
+    } else {
+        Clear();
+        return false;
+    }
+    if (found) {
+        LoadBlock(*this, *found);
+    } else {
+        Clear();
+    }
+    return true;
+}
+
+bool TIPTCData::LoadFromGraphic(IStreamPersist& graphic) {
+    TMemoryStream stream;
+    graphic.SaveToStream(stream);
+    stream.SetPosition(0);
+    return LoadFromGraphic(stream);
+}
+
+bool TIPTCData::LoadFromGraphic(const std::string& fileName) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return LoadFromGraphic(stream);
+}
+
+void TIPTCData::SaveToGraphic(const std::string& fileName) {
+    UpdateFileInPlace(fileName, ChooserFor(*this));
+}
+
+void TIPTCData::SaveToGraphic(IStreamPersist& graphic) {
+    UpdateObjectInPlace(graphic, ChooserFor(*this));
+}
+
+}  // namespace lumivo
