@@ -17,6 +17,14 @@ public:
     using EVelkExifException::EVelkExifException;
 };
 
+// A TIFF-based camera raw given as a target: its maker's private structures are not rewritten.
+class ECameraRawTarget : public EUnsupportedGraphicFormat {
+public:
+    // name: the file, or "The picture" where no file is known.
+    explicit ECameraRawTarget(const std::string& name)
+        : EUnsupportedGraphicFormat(name + " " + SCameraRawTarget) {}
+};
+
 class EInvalidJPEGHeader : public EVelkExifException {
 public:
     EInvalidJPEGHeader() : EVelkExifException(SInvalidJPEGHeader) {}

@@ -112,8 +112,15 @@ std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
         }
         edits.push_back({segment->Offset(), segment->TotalSize(), CheckedApp13Segment(blocks)});
     }
-    // No Photoshop segment took the data; a file with nothing but APP0 and APP1 segments before
-    // its end has no picture to carry it with and gets none.
+    // No Photoshop segment took the data, and only APP0 and APP1 segments came before the end of
+    // the walk: the data goes in front of the end marker, the one segment the walk left out.
+    if (!placed && !firstOther) {
+        in.SetPosition(start);
+        for (const auto& segment : ScanJPEGSegments(in, {jmEOI})) {
+            firstOther = segment->Offset();
+            break;
+        }
+    }
     if (!placed && firstOther) {
         const std::shared_ptr<IAdobeResBlock> block = MakeAdobeBlock(AdobeIPTCBlockID, &iptc);
         edits.push_back({*firstOther, 0, CheckedApp13Segment({&block, 1})});

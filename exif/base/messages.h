@@ -33,6 +33,8 @@ inline constexpr const char* SExifBlockTooLargeForJPEG =
 inline constexpr const char* SIPTCBlockTooLargeForJPEG =
     "The IPTC data and the Photoshop resources beside it take %d bytes, more than the %d bytes a JPEG "
     "segment can carry";
+inline constexpr const char* SCameraRawTarget =
+    "is a camera raw file; its maker's private structures are not rewritten";
 inline constexpr const char* SThumbnailTooLarge =
     "The thumbnail is still larger than 61440 bytes after shrinking it to 160 x 120";
 

@@ -58,6 +58,11 @@ using TIPTCRepeatablePairs = std::vector<TIPTCRepeatablePair>;
 class TIPTCData;
 class TIPTCSection;
 
+// The IIM bytes of a picture's IPTC data as the file holds them (the block LoadFromGraphic reads),
+// for carrying them into other pictures unchanged; empty for a picture without IPTC data and for
+// data of another format.
+std::vector<uint8_t> ReadIPTCBytes(TStream& stream);
+
 class TIPTCTag {
 public:
     enum TChangeType : uint8_t { ctID, ctData };
@@ -284,7 +289,8 @@ public:
     TDateTimeTagValue DateTimeSent();
     // With the local zone's offset at the moment of the call.
     void SetDateTimeSent(TDateTimeTagValue value);
-    void SetDateTimeSent(TDateTimeTagValue value, bool aheadOfUtc, uint8_t utcOffsetHrs, uint8_t utcOffsetMins);
+    void SetDateTimeSent(TDateTimeTagValue value, bool aheadOfUtc, uint8_t utcOffsetHrs,
+                         uint8_t utcOffsetMins);
     std::string UNOCode();
     void SetUNOCode(const std::string& value);
     TWordTagValue ARMIdentifier();

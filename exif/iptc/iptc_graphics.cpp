@@ -1,5 +1,6 @@
 // IPTC data in picture files: found in a JPEG file's Photoshop APP13 segments, a PSD file's
 // resources or TIFF tag 33723, and written back into them in place.
+#include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
 #include "exif/base/psd.h"
@@ -47,6 +48,16 @@ std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
     return nullptr;
 }
 
+// The block LoadFromGraphic reads; isPicture tells whether the data is a JPEG, PSD or TIFF file.
+std::shared_ptr<IMetadataBlock> FindIPTCBlock(TStream& stream, bool& isPicture) {
+    isPicture = true;
+    if (StreamIsJPEG(stream)) return FindIPTCInJPEG(stream);
+    if (StreamIsPSD(stream)) return FindIPTCInPSD(stream);
+    if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) return FindIPTCInTIFF(stream);
+    isPicture = false;
+    return nullptr;
+}
+
 void WritePSDWithIPTC(TIPTCData& data, TStream& in, TStream& out) {
     int64_t start = in.Position();
     TPSDInfo info;
@@ -70,6 +81,7 @@ TGetSaveMethod ChooserFor(TIPTCData& data) {
         if (StreamIsPSD(stream))
             return [&data](TStream& in, TStream& out) { WritePSDWithIPTC(data, in, out); };
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+            if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
             return [&data](TStream& in, TStream& out) {
                 RebuildTiffStream(in, out, &data.TiffRewriteCallback());
             };
@@ -81,23 +93,23 @@ TGetSaveMethod ChooserFor(TIPTCData& data) {
 }  // namespace
 
 bool TIPTCData::LoadFromGraphic(TStream& stream) {
-    std::shared_ptr<IMetadataBlock> found;
-    if (StreamIsJPEG(stream)) {
-        found = FindIPTCInJPEG(stream);
-    } else if (StreamIsPSD(stream)) {
-        found = FindIPTCInPSD(stream);
-    } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
-        found = FindIPTCInTIFF(stream);
-    } else {
-        Clear();
-        return false;
-    }
+    bool isPicture;
+    std::shared_ptr<IMetadataBlock> found = FindIPTCBlock(stream, isPicture);
     if (found) {
         LoadBlock(*this, *found);
     } else {
         Clear();
     }
-    return true;
+    return isPicture;
+}
+
+std::vector<uint8_t> ReadIPTCBytes(TStream& stream) {
+    bool isPicture;
+    std::shared_ptr<IMetadataBlock> found = FindIPTCBlock(stream, isPicture);
+    // A TIFF tag is loaded whatever it holds; only what reads as IIM data is worth carrying.
+    if (!found || !found->IsIPTCBlock(false)) return {};
+    TCustomMemoryStream& data = found->Data();
+    return {data.Memory(), data.Memory() + data.Size()};
 }
 
 bool TIPTCData::LoadFromGraphic(IStreamPersist& graphic) {

@@ -43,14 +43,16 @@ public:
     bool LoadFromGraphic(const std::string& fileName);
 
     // Writes the container into a JPEG, Photoshop or TIFF file in place, replacing its Exif block
-    // and XMP packet (and, in a Photoshop file, its IPTC resource) and keeping everything else.
+    // and XMP packet (and, in a Photoshop file, its IPTC resource when EmbeddedIPTC has data) and
+    // keeping everything else.
     // Raises EUnsupportedGraphicFormat for other content and for camera raw files, and leaves the
     // file as it was on any failure. A JPEG whose Exif data has a pixel size gets the size of its
     // own frame.
     //
     // fileIPTC, when given, also replaces the file's own IPTC data (APP13 resource, Photoshop
     // resource or TIFF tag 33723) in the same pass, and must outlive the call. An Empty one removes
-    // it. Without it the file's IPTC data stays, except where the container brings its own.
+    // it. Without it the file's IPTC data stays, except that a Photoshop file takes EmbeddedIPTC
+    // when that has data.
     void SaveToGraphic(const std::string& fileName, IStreamPersistEx* fileIPTC = nullptr);
     void SaveToGraphic(IStreamPersist& graphic);
     void SaveToGraphic(TMemoryStream& inMemoryGraphic);

@@ -26,42 +26,10 @@ TBytesPersist BytesOf(TMemoryStream& stream) {
     return TBytesPersist({stream.Memory(), static_cast<size_t>(stream.Size())});
 }
 
-constexpr const char* SCameraRawTarget =
-    "is a camera raw file; its maker's private structures are not rewritten";
-
-class ECameraRawTarget : public EUnsupportedGraphicFormat {
-public:
-    explicit ECameraRawTarget(const std::string& name)
-        : EUnsupportedGraphicFormat(name + " " + SCameraRawTarget) {}
-};
-
 // The file's own first directory; found sub-directories and the container's sections have a parent
 // or another index.
 bool IsMainDirectory(ITiffDirectory* directory) {
     return directory != nullptr && directory->ParentDirectory() == nullptr && directory->DirIndex() == 0;
-}
-
-// A maker note may hold absolute offsets into the file and a DNG's private data is laid out by its
-// maker: neither survives the directories being moved.
-bool IsCameraRawTiff(TStream& stream) {
-    int64_t start = stream.Position();
-    bool raw = false;
-    try {
-        auto parser = OpenTiffParser(stream);
-        auto directories = parser->GetEnumerator();
-        if (directories.MoveNext()) {
-            auto main = directories.Current();
-            std::shared_ptr<ITiffTag> tag;
-            raw = main->LookupTag(ttDNGVersion, tag) || main->LookupTag(ttMakerNote, tag);
-            std::shared_ptr<IFoundTiffDirectory> exif;
-            if (!raw && main->LookupTag(ttExifOffset, tag) && parser->OpenSubDirectory(*tag, exif))
-                raw = exif->LookupTag(ttMakerNote, tag);
-        }
-    } catch (const EVelkExifException&) {
-        // A damaged structure is the rewriter's to refuse, with its own message.
-    }
-    stream.SetPosition(start);
-    return raw;
 }
 
 // The Exif directory written into a TIFF file carries the interoperability directory.
@@ -100,8 +68,9 @@ public:
         TExtendableExifSection& general = FData.GetSection(esGeneral);
         for (TExifTag* tag : general.Tags()) {
             TTiffTagID id = tag->ID();
-            // The packet, not a stale copy in the section, owns tag 700.
-            if (id == ttExifOffset || id == ttGPSOffset || id == ttXMP) continue;
+            // The packet, not a stale copy in the section, owns tag 700; the file's IPTC data in
+            // 33723 changes only with carried IPTC data.
+            if (id == ttExifOffset || id == ttGPSOffset || id == ttXMP || id == ttIPTC) continue;
             // Data loaded from another format may carry picture-structure tags in its main directory;
             // they describe that picture, not this one, and the file's own are kept.
             if (!IsMainDirectoryExifTag(id, tag->DataType()) || rewriter.FindTag(id) != nullptr) continue;
@@ -114,9 +83,8 @@ public:
         if (!IsMainDirectory(&source)) return;
         if (tagID == ttExifOffset || tagID == ttGPSOffset || IsMainDirectoryExifTag(tagID, dataType))
             rewrite = false;
-        // The file's IPTC data is not the Exif data's to drop: as in JPEG and Photoshop files it
-        // goes only when other data takes its place (the container's own tag, written first, or
-        // carried IPTC data).
+        // The file's IPTC data is not the Exif data's to drop: as in JPEG files it goes only when
+        // carried IPTC data takes its place.
         if (tagID == ttIPTC && FFileIPTC == nullptr) rewrite = true;
         // Only a block the packet would have loaded is the packet's to replace or remove; anything
         // else in tag 700 was never read and so stays as it is.
@@ -207,8 +175,9 @@ void TExifData::SaveToPSD(TStream& source, TStream& output, IStreamPersistEx* fi
     int64_t start = source.Position();
     for (const auto& block : ScanPSDResourceBlocks(source, info)) {
         if (block->IsExifBlock(true) || block->IsXMPBlock(true)) continue;
-        // Carried IPTC data replaces the file's own.
-        if (fileIPTC != nullptr && block->IsIPTCBlock(true)) continue;
+        // IPTC data written replaces the file's own: readers take the first of two, and the other
+        // would stay behind as a stale copy.
+        if ((fileIPTC != nullptr || !iptc->Empty()) && block->IsIPTCBlock(true)) continue;
         blocks.push_back(block);
     }
     // In a Photoshop file these travel as resources of their own.

@@ -77,14 +77,10 @@ public:
     const std::optional<TSourcePixelSize>& PixelSize() const { return FPixelSize; }
 
 private:
+    // As the source holds them: nothing is lost or made up on the way.
     static std::vector<uint8_t> IPTCOf(const std::vector<uint8_t>& bytes) {
         TUserMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-        TIPTCData iptc;
-        iptc.LoadFromGraphic(stream);
-        if (iptc.Empty()) return {};
-        TMemoryStream saved;
-        iptc.SaveToStream(saved);
-        return {saved.Memory(), saved.Memory() + saved.Size()};
+        return ReadIPTCBytes(stream);
     }
 
     // ExifImageWidth/Height, or a JPEG's frame size when one of them is missing.
@@ -159,6 +155,9 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const 
                     try {
                         TWorkerExifData data;
                         if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
+                        // The IPTC data of the source's Exif block would replace a Photoshop
+                        // destination's own.
+                        if (!options.CarryIPTC) data.EmbeddedIPTC().Clear();
                         step(data, result);
                         result.Ok = true;
                     } catch (const std::exception& e) {

@@ -736,6 +736,26 @@ TTiffRebuildResult RebuildTiffStream(TStream& input, TStream& output, ITiffRewri
 
 // ---- The simple callback
 
+bool IsCameraRawTiff(TStream& stream) {
+    int64_t start = stream.Position();
+    bool raw = false;
+    try {
+        auto parser = OpenTiffParser(stream);
+        auto directories = parser->GetEnumerator();
+        if (directories.MoveNext()) {
+            auto main = directories.Current();
+            std::shared_ptr<ITiffTag> tag;
+            raw = main->LookupTag(ttDNGVersion, tag) || main->LookupTag(ttMakerNote, tag);
+            std::shared_ptr<IFoundTiffDirectory> exif;
+            if (!raw && main->LookupTag(ttExifOffset, tag) && parser->OpenSubDirectory(*tag, exif))
+                raw = exif->LookupTag(ttMakerNote, tag);
+        }
+    } catch (const EVelkExifException&) {
+    }
+    stream.SetPosition(start);
+    return raw;
+}
+
 void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewriter) {
     ITiffDirectory* source = rewriter.Source();
     if (source != nullptr && source->ParentDirectory() == nullptr && source->DirIndex() == 0 &&

@@ -209,6 +209,12 @@ struct TTiffRebuildResult {
     bool ImageDataDropped = false;
 };
 
+// A TIFF-based camera raw: a DNG, or a file with a maker note. A maker note may hold absolute
+// offsets into the file and a DNG's private data is laid out by its maker: neither survives the
+// directories being moved, so such files are not rewritten. The position is restored; a damaged
+// structure counts as none (the rewriter refuses it with its own message).
+bool IsCameraRawTiff(TStream& stream);
+
 // Writes the rebuilt TIFF structure of the input (at its position) at the output's position and
 // leaves the output after it. EInvalidTiffData when the input is no TIFF structure, reuses its
 // bytes beyond any sound file, or the result would not fit 32-bit offsets.

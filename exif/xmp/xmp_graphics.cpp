@@ -1,5 +1,6 @@
 // The packet in picture files: found in a JPEG APP1 segment, a Photoshop resource block or TIFF
 // tag 700, and written back into them in place.
+#include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
 #include "exif/base/psd.h"
@@ -92,6 +93,7 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
         if (StreamIsPSD(stream))
             return [&packet](TStream& in, TStream& out) { WritePSDWithPacket(packet, in, out); };
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+            if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
             return [&packet](TStream& in, TStream& out) {
                 TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP,
                                                         [](ITiffTag& tag) { return tag.IsXMPBlock(true); });

@@ -224,6 +224,9 @@ TEST(RewriteJPEGWithIPTC, PutsTheDataIntoTheFirstPhotoshopSegment) {
          Jpeg({App13({Resolution, IPTCBlock("old")}), App13({IPTCBlock("two")})}),
          {},
          Jpeg({App13({Resolution}), App13({})})},
+        {"no scan: the new segment goes in front of the end marker",
+         test::Concat({{0xFF, 0xD8}, App0, Exif, {0xFF, 0xD9}}), IIM("new"),
+         test::Concat({{0xFF, 0xD8}, App0, Exif, App13({IPTCBlock("new")}), {0xFF, 0xD9}})},
         {"an APP13 segment of another kind is copied and counts as a segment past APP1",
          Jpeg({App0, OtherApp13, Dqt}), IIM("new"), Jpeg({App0, App13({IPTCBlock("new")}), OtherApp13, Dqt})},
     };

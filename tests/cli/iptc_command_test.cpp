@@ -173,21 +173,50 @@ TEST(IptcCarry, ASourceWithoutIPTCDataLeavesTheDestinationsOwn) {
     EXPECT_EQ(test::Exiv2IPTCDatasets(tiff).value(), tiffIPTC);
 }
 
-TEST(IptcCarry, WriteCarriesIntoEveryFormat) {
+// Targets of every format with IPTC data of their own, and a TIFF source whose IPTC data sits in
+// the same main directory as its Exif tags.
+TEST(IptcCarry, WriteCarriesIntoEveryFormatAndNoIptcLeavesEachTargetsOwn) {
     if (!HaveExiv2()) GTEST_SKIP() << "exiv2 is not installed";
     test::TScratchDir dir;
-    const fs::path source = test::CorpusDir() / "psd/exiv2-photoshop.psd";
-    std::vector<fs::path> targets;
-    for (const char* sample : {"jpeg/nikon-e950.jpg", "jpeg/BlueSquare.jpg", "tiff/Picoawards.tiff"}) {
-        targets.push_back(dir / fs::path(sample).filename());
-        fs::copy_file(test::CorpusDir() / sample, targets.back());
+    const fs::path source = dir / "source.tiff";
+    fs::copy_file(test::CorpusDir() / "tiff/Arbitro.tiff", source);
+    ASSERT_EQ(
+        test::RunCli({"write", (test::CorpusDir() / "jpeg/BlueSquare.jpg").string(), source.string()}).status,
+        0);
+    const std::vector<TIPTCDataset> sourceIPTC = test::Exiv2IPTCDatasets(source).value();
+    ASSERT_FALSE(sourceIPTC.empty());
+
+    std::vector<fs::path> targets = {dir / "edited.jpg", dir / "photoshop.psd", dir / "picture.tiff"};
+    test::WriteFile(targets[0], EditWithOwnIPTC(test::CorpusDir() / "jpeg/DSCN0010.jpg"));
+    fs::copy_file(test::CorpusDir() / "psd/exiv2-photoshop.psd", targets[1]);
+    fs::copy_file(test::CorpusDir() / "tiff/Picoawards.tiff", targets[2]);
+    ASSERT_EQ(test::RunCli({"write", (test::CorpusDir() / "jpeg/no_exif.jpg").string(), targets[2].string()})
+                  .status,
+              0);
+    std::vector<std::vector<TIPTCDataset>> own;
+    for (const auto& target : targets) {
+        own.push_back(test::Exiv2IPTCDatasets(target).value());
+        ASSERT_FALSE(own.back().empty()) << target;
+        ASSERT_NE(own.back(), sourceIPTC) << target;
     }
-    std::vector<std::string> args = {"write", source.string()};
+
+    std::vector<std::string> args = {"write", "--no-iptc", source.string()};
     for (const auto& target : targets) args.push_back(target.string());
+    ASSERT_EQ(test::RunCli(args).status, 0);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(targets[i].filename().string());
+        EXPECT_EQ(test::Exiv2IPTCDatasets(targets[i]).value(), own[i]);
+    }
+
+    args.erase(args.begin() + 1);
     ASSERT_EQ(test::RunCli(args).status, 0);
     for (const auto& target : targets) {
         SCOPED_TRACE(target.filename().string());
-        EXPECT_EQ(test::Exiv2IPTCDatasets(target).value(), test::Exiv2IPTCDatasets(source).value());
+        EXPECT_EQ(test::Exiv2IPTCDatasets(target).value(), sourceIPTC);
+        TIPTCData reread;
+        ASSERT_TRUE(reread.LoadFromGraphic(target.string()));
+        EXPECT_EQ(reread.Keywords(),
+                  (TIPTCStringArray{"XMP", "Blue Square", "test file", "Photoshop", ".jpg"}));
     }
 }
 

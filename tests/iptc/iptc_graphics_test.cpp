@@ -48,21 +48,30 @@ TEST(IPTCGraphics, LoadsTheFirstIPTCResourceOfEachFormat) {
         Bytes file;
         bool isPicture;
         std::vector<TIPTCDataset> expected;
+        // What ReadIPTCBytes answers.
+        Bytes raw;
     } const cases[] = {
         {"JPEG: the first Photoshop segment with an IPTC resource",
          test::Jpeg({test::PhotoshopApp13({Resolution}), test::PhotoshopApp13({IPTCBlock(a)}),
                      test::PhotoshopApp13({IPTCBlock(b)})}),
          true,
-         {{2, 25, "a"}}},
-        {"JPEG without IPTC", test::Jpeg({test::PhotoshopApp13({Resolution})}), true, {}},
+         {{2, 25, "a"}},
+         a},
+        {"JPEG without IPTC", test::Jpeg({test::PhotoshopApp13({Resolution})}), true, {}, {}},
         {"PSD",
          test::PsdFile(test::SavedBlocks({Resolution, IPTCBlock(b), IPTCBlock(a)})),
          true,
-         {{2, 25, "b"}}},
-        {"PSD without IPTC", test::PsdFile(test::SavedBlocks({Resolution})), true, {}},
-        {"TIFF tag 33723", Tiff(test::Concat({a, b})), true, {{2, 25, "a"}, {2, 25, "b"}}},
-        {"TIFF without the tag", Tiff({}), true, {}},
-        {"not a picture", test::BytesOf("GIF89a and more"), false, {}},
+         {{2, 25, "b"}},
+         b},
+        {"PSD without IPTC", test::PsdFile(test::SavedBlocks({Resolution})), true, {}, {}},
+        {"TIFF tag 33723 with trailing zeros",
+         Tiff(test::Concat({a, b, {0, 0, 0}})),
+         true,
+         {{2, 25, "a"}, {2, 25, "b"}},
+         test::Concat({a, b, {0, 0, 0}})},
+        {"TIFF tag 33723 holding no IIM data", Tiff(test::BytesOf("not IIM")), true, {}, {}},
+        {"TIFF without the tag", Tiff({}), true, {}, {}},
+        {"not a picture", test::BytesOf("GIF89a and more"), false, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +80,21 @@ TEST(IPTCGraphics, LoadsTheFirstIPTCResourceOfEachFormat) {
         auto stream = test::StreamOf(c.file);
         EXPECT_EQ(data.LoadFromGraphic(*stream), c.isPicture);
         EXPECT_EQ(DatasetsOf(data), c.expected);
+        stream->SetPosition(0);
+        EXPECT_EQ(ReadIPTCBytes(*stream), c.raw);
     }
+}
+
+TEST(IPTCGraphics, CameraRawsAreRefusedAsTargetsAndStayAsTheyWere) {
+    test::TScratchDir dir;
+    const fs::path raw = dir / "IMG_1361.dng";
+    fs::copy_file(test::CorpusDir() / "raw/IMG_1361.dng", raw);
+    const Bytes before = test::ReadFile(raw);
+    TIPTCData data;
+    data.ApplicationSection().Add(25)->WriteString("neu");
+    EXPECT_THROW(data.SaveToGraphic(raw.string()), EUnsupportedGraphicFormat);
+    EXPECT_EQ(test::ReadFile(raw), before);
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"IMG_1361.dng"});
 }
 
 TEST(IPTCGraphics, SavesIntoEachFormatKeepingTheOtherResources) {
