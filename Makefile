@@ -1,9 +1,10 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD_RELEASE := build/release
 BUILD_TEST := build/asan
+BUILD_FUZZ := build/fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build-release build-test clean
+.PHONY: run test bench fuzz deps build-release build-test build-fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +27,19 @@ test: build-test
 # Speed measurements; not part of the tests.
 bench: build-release
 	$(BUILD_RELEASE)/bench/lumivo-bench
+
+# libFuzzer (Debian's clang and libclang-rt-14-dev) on every target, one after the other.
+FUZZ_SECONDS ?= 180
+FUZZ_SEEDS ?= ../shared/corpus
+FUZZ_TARGETS ?= jpeg_segments psd_resources exif_load tiff_rewrite xmp_packet iptc thumbnail
+
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DLUMIVO_FUZZ=ON -DLUMIVO_TESTS=OFF -DLUMIVO_APP=OFF -DLUMIVO_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: build-fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_SEEDS=$(FUZZ_SEEDS) fuzz/run $(BUILD_FUZZ) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

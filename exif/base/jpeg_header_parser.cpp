@@ -148,14 +148,21 @@ uint16_t SOFFrameWidth(const uint8_t* payload) {
 
 bool ReadJPEGFrameSize(TStream& stream, uint16_t& width, uint16_t& height) {
     constexpr int64_t MinFrameHeader = 6;
+    if (!StreamIsJPEG(stream)) return false;
     int64_t start = stream.Position();
     bool found = false;
-    for (const auto& segment : ScanJPEGSegments(stream, {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7})) {
-        if (segment->Data().Size() < MinFrameHeader) continue;
-        height = SOFFrameHeight(segment->Data().Memory());
-        width = SOFFrameWidth(segment->Data().Memory());
-        found = true;
-        break;
+    try {
+        for (const auto& segment : ScanJPEGSegments(stream, TJPEGMarkers::FrameHeaders())) {
+            if (segment->Data().Size() < MinFrameHeader) continue;
+            height = SOFFrameHeight(segment->Data().Memory());
+            width = SOFFrameWidth(segment->Data().Memory());
+            found = true;
+            break;
+        }
+    } catch (...) {
+        // Back at the start also when the walk stops at damage.
+        stream.SetPosition(start);
+        throw;
     }
     stream.SetPosition(start);
     return found;

@@ -58,7 +58,8 @@ int64_t JPEGImageLength(TStream& stream, bool zeroIfNoEOI);
 uint16_t SOFFrameHeight(const uint8_t* payload);
 uint16_t SOFFrameWidth(const uint8_t* payload);
 // The picture size from the first frame header (SOF0-SOF3, SOF5-SOF7) with at least 6 bytes of
-// data, searched from the stream's position, which is restored; false when there is none.
+// data, searched from the stream's position, which is restored; false when there is none or the
+// data is no JPEG. Raises EReadError when the walk meets a file cut short before a frame header.
 bool ReadJPEGFrameSize(TStream& stream, uint16_t& width, uint16_t& height);
 
 }  // namespace lumivo

@@ -66,9 +66,14 @@ public:
     bool MissingOrInvalid() const { return FMissingOrInvalid; }
     T Value() const { return FValue; }
     explicit operator T() const { return FValue; }
-    explicit operator int64_t() const requires(!std::same_as<T, int64_t>) { return FValue; }
-    explicit operator uint64_t() const requires(std::is_unsigned_v<T>) { return FValue; }
-    explicit operator int32_t() const requires(std::same_as<T, uint16_t>) { return FValue; }
+    // The widenings that keep every value: to int64_t, to uint64_t from unsigned records, and a
+    // word to int32_t. One template, since separate constrained operators of one signature are
+    // mangled alike by some compilers.
+    template <class U>
+    requires((std::same_as<U, int64_t> && !std::same_as<T, int64_t>) ||
+             (std::same_as<U, uint64_t> && std::is_unsigned_v<T>) ||
+             (std::same_as<U, int32_t> && std::same_as<T, uint16_t>))
+    explicit operator U() const { return static_cast<U>(FValue); }
     // A word widens into either 32-bit record; missing stays missing.
     template <class U>
     requires(std::same_as<T, uint16_t> && (std::same_as<U, int32_t> || std::same_as<U, uint32_t>))

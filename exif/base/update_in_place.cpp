@@ -1,17 +1,22 @@
 #include "exif/base/update_in_place.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/platform/extended_attributes.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 #include "exif/platform/memory_stream.h"
@@ -59,7 +64,7 @@ struct stat StatOf(const TFileStream& file) {
 bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
     struct stat now = StatOf(file);
     if (now.st_uid == original.st_uid && now.st_gid == original.st_gid) return true;
-    if (::fchown(file.Handle(), original.st_uid, original.st_gid) != 0) {
+    if (FileFault(TFileOp::Chown) || ::fchown(file.Handle(), original.st_uid, original.st_gid) != 0) {
         int error = errno;
         // Not permitted, or an id this user namespace cannot name.
         if (error == EPERM || error == EINVAL) return false;
@@ -75,7 +80,9 @@ void ReserveSpace(const TFileStream& file, int64_t size) {
     if (size <= 0) return;
     int rc;
     do {
-        rc = ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+        rc = FileFault(TFileOp::Allocate)
+                 ? -1
+                 : ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
     // Without preallocation the copy goes on unreserved.
     if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) RaiseOSError(file.FileName(), errno);
@@ -86,15 +93,31 @@ void ReserveSpace(const TFileStream& file, int64_t size) {
 void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacement) {
     int64_t size = content.Size();
     ReserveSpace(original, size);
+    // From the first byte written on, the new content may be the only whole copy of the picture
+    // (should the copy fail or the process die), so it takes a name no cleaner of leftovers takes.
+    replacement.RenameTo(replacement.Path() + std::string(WholeCopySuffix));
     // Written as someone other than the owner, the file loses its set-id bits to the system.
     original.SetPosition(0);
+    content.SetPosition(0);
+    bool touched = false;
     try {
-        original.CopyFrom(content, 0);
+        constexpr int64_t ChunkSize = 1 << 20;
+        std::vector<uint8_t> chunk(static_cast<size_t>(std::min(std::max<int64_t>(size, 1), ChunkSize)));
+        for (int64_t left = size; left > 0;) {
+            int64_t n = std::min(left, ChunkSize);
+            content.ReadBuffer(chunk.data(), n);
+            touched = true;
+            original.WriteBuffer(chunk.data(), n);
+            left -= n;
+        }
+        touched = true;
         original.SetSize(size);
         original.Flush();
     } catch (const Exception& e) {
-        // The original is partly overwritten now, and the temporary file holds the only whole copy
-        // of the picture; deleting it would lose the picture.
+        // Until the original's first write the picture is as it was, and the copy goes with the
+        // object; from then on the copy may be the only whole one, and deleting it would lose the
+        // picture.
+        if (!touched) throw;
         replacement.Keep();
         auto* ioError = dynamic_cast<const EInOutError*>(&e);
         throw EInOutError(Format("%s was only partly rewritten; its new content is kept in %s: %s",
@@ -114,6 +137,32 @@ void SyncFolder(const std::string& folder) noexcept {
 }
 
 }  // namespace
+
+bool IsLeftoverName(std::string_view name) {
+    return name.size() == TempFilePrefix.size() + 6 && name.starts_with(TempFilePrefix);
+}
+
+void RemoveLeftoverTempFiles(const std::string& folder) noexcept {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    const int dirHandle = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsLeftoverName(entry->d_name)) continue;
+        int handle = ::openat(dirHandle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0) continue;
+        struct stat held {
+        }, named{};
+        // Only this user's files, only when no save holds them, and only the file still so named.
+        if (::fstat(handle, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirHandle, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlinkat(dirHandle, entry->d_name, 0);
+        }
+        ::close(handle);
+    }
+    ::closedir(dir);
+}
 
 void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser) {
     TSaveMethod save = ChooseSaveMethod(stream, chooser);
@@ -148,7 +197,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     TSaveMethod save = ChooseSaveMethod(original, chooser);
 
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    TTempFile replacement(folder, ".lumivo-");
+    TTempFile replacement(folder, TempFilePrefix);
     TFileStream& out = replacement.Stream();
     save(original, out);
     // The new file may take the original's place only with all of its owner, group and attributes;
@@ -156,7 +205,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     bool replaceable =
         info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
     // After the owner, whose change clears set-id bits; they come along only with the owner.
-    if (replaceable && ::fchmod(out.Handle(), info.st_mode & 07777) != 0) {
+    if (replaceable && (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)) {
         RaiseOSError(replacement.Path(), errno);
     }
     out.Flush();
@@ -165,7 +214,8 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         return;
     }
     replacement.Close();
-    if (::rename(replacement.Path().c_str(), path.c_str()) != 0) RaiseOSError(path, errno);
+    if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
+        RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);
     replacement.Keep();
     SyncFolder(folder);
 }

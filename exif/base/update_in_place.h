@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "exif/platform/stream.h"
 #include "exif/platform/stream_persist.h"
@@ -35,6 +36,19 @@ void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser);
 // names the temporary file, which is then kept as the only whole copy. A folder that cannot be
 // synced after the rename does not fail the update.
 void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& chooser);
+
+// A save's temporary file in the target's folder is named TempFilePrefix and six characters, and
+// is locked while the save runs. One that copies back over the original first renames it by adding
+// WholeCopySuffix: from then on it may be the only whole copy of the picture.
+inline constexpr std::string_view TempFilePrefix = ".lumivo-";
+inline constexpr std::string_view WholeCopySuffix = ".whole";
+
+// Whether a file name is that of a save's temporary file.
+bool IsLeftoverName(std::string_view name);
+// Deletes the temporary files that saves killed in the folder left behind: this user's, named as
+// a save names them, that no running save holds locked. Never raises; what cannot be looked at
+// stays.
+void RemoveLeftoverTempFiles(const std::string& folder) noexcept;
 
 // Saves the object into memory, updates that, and loads the object back from it.
 void UpdateObjectInPlace(IStreamPersist& object, const TGetSaveMethod& chooser);

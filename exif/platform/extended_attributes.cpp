@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "exif/platform/exceptions.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
@@ -47,8 +48,11 @@ int Fetch(const TFetch& call, std::string& bytes) {
 
 std::vector<std::string> AttributeNames(const TFileStream& file) {
     std::string list;
-    int error =
-        Fetch([&](char* buffer, size_t size) { return ::flistxattr(file.Handle(), buffer, size); }, list);
+    int error = Fetch(
+        [&](char* buffer, size_t size) {
+            return FileFault(TFileOp::Xattr) ? -1 : ::flistxattr(file.Handle(), buffer, size);
+        },
+        list);
     // A file system without extended attributes has nothing to copy.
     if (error == ENOTSUP) return {};
     if (error != 0) Raise(file, "extended attributes cannot be listed", error);
@@ -72,7 +76,10 @@ std::vector<TExtendedAttribute> ReadExtendedAttributes(const TFileStream& file) 
     for (std::string& name : AttributeNames(file)) {
         std::string value;
         int error = Fetch(
-            [&](char* buffer, size_t size) { return ::fgetxattr(file.Handle(), name.c_str(), buffer, size); },
+            [&](char* buffer, size_t size) {
+                return FileFault(TFileOp::Xattr) ? -1
+                                                 : ::fgetxattr(file.Handle(), name.c_str(), buffer, size);
+            },
             value);
         // Removed since the list was read.
         if (error == ENODATA) continue;
@@ -88,12 +95,15 @@ bool CopyExtendedAttributes(const TFileStream& source, TFileStream& target) {
         bool inSource = std::ranges::any_of(wanted, [&](const auto& a) { return a.Name == name; });
         // A label the policy gave the new file stays unless the source's own replaces it below.
         if (inSource || IsSecurityName(name)) continue;
-        if (::fremovexattr(target.Handle(), name.c_str()) != 0 && errno != ENODATA) return false;
+        if ((FileFault(TFileOp::Xattr) || ::fremovexattr(target.Handle(), name.c_str()) != 0) &&
+            errno != ENODATA)
+            return false;
     }
     // A target that refuses one (a label the policy keeps to itself, an attribute its file system
     // has no room for) cannot be made a copy; whether to go without it is the caller's decision.
     for (const TExtendedAttribute& attribute : wanted) {
-        if (::fsetxattr(target.Handle(), attribute.Name.c_str(), attribute.Value.data(),
+        if (FileFault(TFileOp::Xattr) ||
+            ::fsetxattr(target.Handle(), attribute.Name.c_str(), attribute.Value.data(),
                         attribute.Value.size(), 0) != 0) {
             return false;
         }

@@ -11,6 +11,7 @@
 
 #include "exif/platform/checked_math.h"
 #include "exif/platform/exceptions.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
@@ -19,6 +20,13 @@ namespace {
 
 std::string ErrorText(int error) {
     return std::strerror(error);
+}
+
+// A transfer the system refused (not one that merely ended early) says which file and why.
+[[noreturn]] void RaiseTransferError(TFileOp op, const std::string& fileName, int error) {
+    std::string message = Format("%s: %s failed: %s", {fileName, FileOpName(op), ErrorText(error)});
+    if (op == TFileOp::Read) throw EReadError(message);
+    throw EWriteError(message);
 }
 
 int LockFor(uint16_t mode) {
@@ -57,7 +65,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         }
     }
     do {
-        FHandle = ::open(fileName.c_str(), flags, 0666);
+        FHandle = FileFault(TFileOp::Open) ? -1 : ::open(fileName.c_str(), flags, 0666);
     } while (FHandle < 0 && errno == EINTR);
     auto fail = [&](int error) {
         if (FHandle >= 0) ::close(FHandle);
@@ -89,7 +97,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         FSizeIsOurs = true;
         FSize = create ? 0 : info.st_size;
     }
-    if (create && ::ftruncate(FHandle, 0) != 0) fail(errno);
+    if (create && (FileFault(TFileOp::Truncate) || ::ftruncate(FHandle, 0) != 0)) fail(errno);
 }
 
 TFileStream::TFileStream(int handle, std::string fileName) : FHandle(handle), FFileName(std::move(fileName)) {
@@ -103,14 +111,16 @@ TFileStream::~TFileStream() {
 
 namespace {
 
-// Transfers on a descriptor without positions, as the data comes.
+// Transfers on a descriptor without positions, as the data comes; a refusal raises.
 template <class Bytes, class Transfer>
-int64_t TransferAsItComes(Bytes* bytes, int64_t count, Transfer transfer) {
+int64_t TransferAsItComes(Bytes* bytes, int64_t count, TFileOp op, const std::string& fileName,
+                          Transfer transfer) {
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = transfer(bytes + done, static_cast<size_t>(count - done));
+        ssize_t n = FileFault(op) ? -1 : transfer(bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) RaiseTransferError(op, fileName, errno);
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -122,10 +132,13 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
     int64_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::pread(FHandle, bytes + done, static_cast<size_t>(count - done),
-                            static_cast<off_t>(offset + done));
+        ssize_t n = FileFault(TFileOp::Read)
+                        ? -1
+                        : ::pread(FHandle, bytes + done, static_cast<size_t>(count - done),
+                                  static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) RaiseTransferError(TFileOp::Read, FFileName, errno);
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -134,7 +147,7 @@ int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) {
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     if (count <= 0) return 0;
     if (!FPositioned) {
-        return TransferAsItComes(static_cast<char*>(buffer), count,
+        return TransferAsItComes(static_cast<char*>(buffer), count, TFileOp::Read, FFileName,
                                  [this](char* at, size_t n) { return ::read(FHandle, at, n); });
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -177,17 +190,24 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     if (!FPositioned) {
-        return TransferAsItComes(static_cast<const char*>(buffer), count,
+        return TransferAsItComes(static_cast<const char*>(buffer), count, TFileOp::Write, FFileName,
                                  [this](const char* at, size_t n) { return ::write(FHandle, at, n); });
     }
     DropReadAhead();
     int64_t done = 0;
     auto* bytes = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n =
-            ::pwrite(FHandle, bytes + done, static_cast<size_t>(count - done), static_cast<off_t>(FPosition));
+        ssize_t n = FileFault(TFileOp::Write)
+                        ? -1
+                        : ::pwrite(FHandle, bytes + done, static_cast<size_t>(count - done),
+                                   static_cast<off_t>(FPosition));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            // What did reach the file counts towards the size before the failure is raised.
+            if (FSize >= 0) FSize = std::max(FSize, FPosition);
+            RaiseTransferError(TFileOp::Write, FFileName, errno);
+        }
+        if (n == 0) break;
         done += n;
         FPosition += n;
     }
@@ -223,8 +243,10 @@ int64_t TFileStream::Size() {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
-        throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}));
+    if (newSize < 0) throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}));
+    if (FileFault(TFileOp::Truncate) || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
+        throw EStreamError(
+            Format("Größe von \"%s\" kann nicht geändert werden. %s", {FFileName, ErrorText(errno)}));
     }
     DropReadAhead();
     if (FSizeIsOurs) FSize = newSize;
@@ -232,7 +254,11 @@ void TFileStream::SetSize(int64_t newSize) {
 }
 
 void TFileStream::Flush() {
-    if (::fsync(FHandle) != 0) throw EInOutError(Format("%s: %s", {FFileName, ErrorText(errno)}), errno);
+    if (FileFault(TFileOp::Sync) || ::fsync(FHandle) != 0) {
+        int error = errno;
+        throw EInOutError(
+            Format("%s: %s failed: %s", {FFileName, FileOpName(TFileOp::Sync), ErrorText(error)}), error);
+    }
 }
 
 }  // namespace lumivo

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +12,20 @@
 #include <vector>
 
 #include "exif/platform/exceptions.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
+
+namespace {
+
+[[noreturn]] void RaiseCreateError(const std::string& folder, int error) {
+    throw EInOutError(
+        Format("Temporäre Datei in \"%s\" kann nicht erstellt werden. %s", {folder, std::strerror(error)}),
+        error);
+}
+
+}  // namespace
 
 std::string TemporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
@@ -24,17 +37,37 @@ TTempFile::TTempFile(const std::string& folder, std::string_view prefix) {
     if (pattern.empty() || pattern.back() != '/') pattern += '/';
     pattern += prefix;
     pattern += "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int handle = ::mkostemp(name.data(), O_CLOEXEC);
-    if (handle < 0) {
-        int error = errno;
-        throw EInOutError(Format("Temporäre Datei in \"%s\" kann nicht erstellt werden. %s",
-                                 {folder, std::strerror(error)}),
-                          error);
+    // A cleaner may take a file between its creation and its lock for a leftover and delete it;
+    // the lock then finds it unlinked, and another name is made.
+    for (int attempt = 0;; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int handle = FileFault(TFileOp::Open) ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
+        if (handle < 0) RaiseCreateError(folder, errno);
+        struct stat info {};
+        if (::flock(handle, LOCK_EX) != 0 || ::fstat(handle, &info) != 0) {
+            int error = errno;
+            ::close(handle);
+            ::unlink(name.data());
+            RaiseCreateError(folder, error);
+        }
+        if (info.st_nlink == 0 && attempt < 8) {
+            ::close(handle);
+            continue;
+        }
+        FPath.assign(name.data());
+        FStream = std::make_unique<TFileStream>(handle, FPath);
+        return;
     }
-    FPath.assign(name.data());
-    FStream = std::make_unique<TFileStream>(handle, FPath);
+}
+
+void TTempFile::RenameTo(const std::string& path) {
+    if (FileFault(TFileOp::Rename) || ::rename(FPath.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        throw EInOutError(
+            Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Rename), std::strerror(error)}), error);
+    }
+    FPath = path;
 }
 
 void TTempFile::Close() {

@@ -1,5 +1,7 @@
 // Temporary files with names made by mkstemp. The file is deleted when the object goes, unless it
-// was handed over with Keep (for example after it was renamed over its target).
+// was handed over with Keep (for example after it was renamed over its target). While the object
+// has it open, the file holds an exclusive advisory lock (flock), which tells a cleaner that a
+// file of this name is still being written.
 #pragma once
 
 #include <memory>
@@ -15,7 +17,8 @@ std::string TemporaryDirectory();
 
 class TTempFile {
 public:
-    // Creates and opens a new file "<folder>/<prefix>XXXXXX"; raises EInOutError when it cannot.
+    // Creates, opens and locks a new file "<folder>/<prefix>XXXXXX"; raises EInOutError when it
+    // cannot.
     TTempFile(const std::string& folder, std::string_view prefix);
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -27,6 +30,8 @@ public:
     void Close();
     // The file is no longer deleted by this object.
     void Keep() { FKeep = true; }
+    // Gives the file another name in the same folder; raises EInOutError when it cannot.
+    void RenameTo(const std::string& path);
 
 private:
     std::string FPath;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/metadata_block.h"
+#include "exif/base/update_in_place.h"
 #include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
@@ -133,11 +136,24 @@ std::vector<std::vector<size_t>> GroupBySameFile(std::span<const std::string> na
     return groups;
 }
 
+// What saves killed before in the destinations' folders left behind goes first, once a folder.
+void RemoveLeftovers(std::span<const std::string> files) {
+    std::set<std::string> folders;
+    for (const std::string& name : files) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
+        if (!resolved) continue;
+        std::string path = resolved.get();
+        folders.insert(path.substr(0, path.find_last_of('/') + 1));
+    }
+    for (const std::string& folder : folders) RemoveLeftoverTempFiles(folder);
+}
+
 std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const std::string> files,
                                          const TRestoreOptions& options, const TDestinationStep& step) {
     std::vector<TRestoreResult> results(files.size());
     for (size_t i = 0; i < files.size(); ++i) results[i].FileName = files[i];
     if (files.empty()) return results;
+    RemoveLeftovers(files);
 
     const std::vector<std::vector<size_t>> groups = GroupBySameFile(files);
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, groups.size());

@@ -47,6 +47,27 @@ std::string_view NamespaceURIOf(const xmlNode* node) {
     return node->ns != nullptr ? Chars(node->ns->href) : "";
 }
 
+// libxml2 keeps a namespace name with '&' and '<' still escaped, as "&#38;" and "&#60;", the form
+// it writes the tree back in; the model takes the name itself, or a namespace written as "&amp;"
+// would be another one there, escaped once more in every packet generated from it.
+bool IsEscapedNamespace(std::string_view uri) {
+    return uri.find("&#") != std::string_view::npos;
+}
+
+std::string UnescapedNamespace(std::string_view uri) {
+    std::string name;
+    while (!uri.empty()) {
+        if (uri.starts_with("&#38;") || uri.starts_with("&#60;")) {
+            name += uri[2] == '3' ? '&' : '<';
+            uri.remove_prefix(5);
+        } else {
+            name += uri.front();
+            uri.remove_prefix(1);
+        }
+    }
+    return name;
+}
+
 std::string_view PrefixOf(const xmlNode* node) {
     return node->ns != nullptr ? Chars(node->ns->prefix) : "";
 }
@@ -204,11 +225,10 @@ void TXMPReader::Load(TXMPPacket& packet, xmlNode* root) {
 
 TXMPSchema& TXMPReader::SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, std::string_view uri) {
     if (schemas.Last != nullptr && uri == schemas.LastURI) return *schemas.Last;
-    auto at = schemas.ByURI.find(uri);
-    if (at == schemas.ByURI.end()) {
-        std::string key(uri);
-        at = schemas.ByURI.emplace(key, std::make_unique<TXMPSchema>(&packet, key)).first;
-    }
+    const std::string name = IsEscapedNamespace(uri) ? UnescapedNamespace(uri) : std::string(uri);
+    auto at = schemas.ByURI.find(name);
+    if (at == schemas.ByURI.end())
+        at = schemas.ByURI.emplace(name, std::make_unique<TXMPSchema>(&packet, name)).first;
     schemas.LastURI = uri;  // a view into the tree, which outlives the load
     schemas.Last = at->second.get();
     return *schemas.Last;
@@ -281,8 +301,14 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
     }
     if (parent == nullptr || parent->FKind == xpStructure) {
         p.FName = Chars(node->name);
-        if (p.FNamespaceInfo.UpdatePrefixAndURI(PrefixOf(node), NamespaceURIOf(node)))
-            p.FParentNamespace = false;
+        std::string_view uri = NamespaceURIOf(node);
+        std::string unescaped;
+        if (IsEscapedNamespace(uri)) uri = unescaped = UnescapedNamespace(uri);
+        // A schema takes the namespaces that differ from its own in letter case only; its properties
+        // take its spelling, or every packet written would declare the other one anew.
+        const std::string& schemaURI = schema.FNamespaceInfo.URI();
+        if (uri != schemaURI && CompareTextNoCase(uri, schemaURI) == 0) uri = schemaURI;
+        if (p.FNamespaceInfo.UpdatePrefixAndURI(PrefixOf(node), uri)) p.FParentNamespace = false;
     } else if (parent->FKind == xpAltArray && IsElement(node)) {
         p.FName = AttributeByNamespace(node, "lang", "http://www.w3.org/XML/1998/namespace");
     }

@@ -191,5 +191,43 @@ TEST(SOFFrame, GivesHeightAndWidth) {
     EXPECT_EQ(SOFFrameWidth(sof), 640);
 }
 
+TEST(ReadJPEGFrameSize, FindsTheFirstFullFrameHeaderAndRestoresThePosition) {
+    const Bytes sof0 = Segment(0xC0, {8, 0x01, 0xE0, 0x02, 0x80, 3});  // 640 x 480
+    const Bytes sof2 = Segment(0xC2, {8, 0x00, 0x10, 0x00, 0x20, 3});  // 32 x 16
+    struct {
+        const char* name;
+        Bytes file;
+        bool found;
+        uint16_t width, height;
+    } const cases[] = {
+        {"baseline", Jpeg({Segment(0xDB, Bytes(5, 0)), sof0}), true, 640, 480},
+        {"progressive", Jpeg({sof2}), true, 32, 16},
+        {"a frame header of five bytes is passed over", Jpeg({Segment(0xC0, Bytes(5, 9)), sof2}), true, 32,
+         16},
+        {"a DHT marker (C4) is no frame header", Jpeg({Segment(0xC4, Bytes(8, 1))}), false, 0, 0},
+        {"no frame header before the scan", Jpeg({Segment(0xE1, {1, 2})}), false, 0, 0},
+        {"not a JPEG", test::BytesOf("GIF89a......"), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes prefixed = test::Concat({{0xAA, 0xBB}, c.file});
+        auto stream = StreamOf(prefixed);
+        stream->SetPosition(2);
+        uint16_t width = 0, height = 0;
+        EXPECT_EQ(ReadJPEGFrameSize(*stream, width, height), c.found);
+        EXPECT_EQ(stream->Position(), 2);
+        if (c.found) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+    }
+    // Cut short inside a segment: the walk raises, and the position is back all the same.
+    Bytes cut = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x40, 1, 2};
+    auto stream = StreamOf(cut);
+    uint16_t width, height;
+    EXPECT_THROW(ReadJPEGFrameSize(*stream, width, height), EReadError);
+    EXPECT_EQ(stream->Position(), 0);
+}
+
 }  // namespace
 }  // namespace lumivo

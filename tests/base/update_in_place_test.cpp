@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +22,9 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/file_stream.h"
+#include "exif/platform/temp_file.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -483,6 +487,145 @@ TEST(UpdateObjectInPlace, SavesUpdatesAndLoadsThePictureBack) {
     TExifSaver saver(NewTiff);
     UpdateObjectInPlace(picture, saver.Chooser());
     EXPECT_EQ(picture.Content, Expected(input));
+}
+
+// Saves that fail at each of their file operations in turn.
+
+struct TFaultCase {
+    const char* name;
+    // Another name for the picture, which makes the save copy back over the original.
+    bool hardLink;
+};
+
+class SaveFaults : public testing::TestWithParam<TFaultCase> {};
+
+TEST_P(SaveFaults, EveryFailureLeavesThePictureWholeNothingBehindAndSaysWhatFailed) {
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
+    const Bytes original = test::ReadFile(test::CorpusDir() / "jpeg/Canon_40D.jpg");
+    const Bytes expected = Expected(original);
+    const std::string ioError = std::strerror(EIO);
+    bool succeeded = false;
+    uint64_t nth = 1;
+    for (; nth <= 1000 && !succeeded; ++nth) {
+        SCOPED_TRACE("failing operation " + std::to_string(nth));
+        fs::remove(link);
+        test::WriteFile(photo, original);
+        if (GetParam().hardLink) fs::create_hard_link(photo, link);
+        std::vector<std::string> names = dir.FileNames();
+
+        TExifSaver saver(NewTiff);
+        std::string error;
+        ArmFileFault(nth, EIO);
+        try {
+            UpdateFileInPlace(photo.string(), saver.Chooser());
+            succeeded = !FileFaultFired();
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        const bool fired = FileFaultFired();
+        ArmFileFault(0, 0);
+        const Bytes now = test::ReadFile(photo);
+        if (error.empty()) {
+            // Done, or the failure was one the save could go around (an attribute the new file
+            // would not take sends it the copy-back way).
+            EXPECT_EQ(now, expected);
+            EXPECT_EQ(dir.FileNames(), names);
+            continue;
+        }
+        EXPECT_TRUE(fired) << error;
+        EXPECT_NE(error.find(ioError), std::string::npos) << error;
+        if (error.find(WholeCopySuffix) == std::string::npos) {
+            EXPECT_EQ(now, original);
+            EXPECT_EQ(dir.FileNames(), names) << "no temporary file is left";
+            continue;
+        }
+        // A copy-back that failed once it had begun to write over the original: the message names
+        // the kept new content, which is whole.
+        ASSERT_TRUE(GetParam().hardLink) << error;
+        std::vector<std::string> kept;
+        for (const auto& name : dir.FileNames()) {
+            if (name.ends_with(WholeCopySuffix)) kept.push_back(name);
+        }
+        ASSERT_EQ(kept.size(), 1u) << error;
+        EXPECT_NE(error.find(kept[0]), std::string::npos) << error;
+        EXPECT_EQ(test::ReadFile(dir / kept[0]), expected);
+        fs::remove(dir / kept[0]);
+    }
+    EXPECT_TRUE(succeeded) << "the save never got through all its operations";
+    // Opening, writing, syncing, renaming: a save that met no failure was not checked at all.
+    EXPECT_GT(nth, 5u);
+    EXPECT_EQ(test::ReadFile(photo), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateFileInPlace, SaveFaults,
+                         testing::Values(TFaultCase{"renamed over the original", false},
+                                         TFaultCase{"copied back over a file with two names", true}),
+                         [](const testing::TestParamInfo<TFaultCase>& param) {
+                             return param.param.hardLink ? "CopyBack" : "Rename";
+                         });
+
+TEST(RemoveLeftoverTempFiles, TakesOnlyUnheldFilesNamedAsASaveNamesThem) {
+    TScratchDir dir;
+    for (const char* name : {".lumivo-a1B2c3", ".lumivo-zzzzzz.whole", ".lumivo-abc", "photo.jpg"})
+        test::WriteFile(dir / name, BytesOf("x"));
+    fs::create_symlink(dir / "photo.jpg", dir / ".lumivo-link00");
+    auto held = std::make_unique<TTempFile>(dir.Path().string(), TempFilePrefix);
+    const std::string heldName = fs::path(held->Path()).filename().string();
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    std::vector<std::string> expected = {".lumivo-abc", ".lumivo-link00", ".lumivo-zzzzzz.whole", heldName,
+                                         "photo.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.FileNames(), expected) << "the unheld leftover alone goes";
+    held.reset();
+    RemoveLeftoverTempFiles(dir.Path().string());
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{".lumivo-abc", ".lumivo-link00",
+                                                         ".lumivo-zzzzzz.whole", "photo.jpg"}));
+}
+
+// A small file system of its own, mounted for the test; nothing where mounting is not allowed.
+class TSmallFileSystem {
+public:
+    explicit TSmallFileSystem(const std::string& size) {
+        if (::geteuid() != 0) return;
+        FMounted = ::mount("tmpfs", FDir.Path().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~TSmallFileSystem() {
+        if (FMounted) ::umount2(FDir.Path().c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return FMounted; }
+    const TScratchDir& Dir() const { return FDir; }
+
+private:
+    TScratchDir FDir;
+    bool FMounted = false;
+};
+
+TEST(UpdateFileInPlace, AFullDiskFailsTheSaveClearlyAndKeepsThePicture) {
+    TSmallFileSystem disk("256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a small file system";
+    const fs::path photo = disk.Dir() / "photo.jpg", link = disk.Dir() / "link.jpg";
+    // Most of the space: the new content cannot be written beside it.
+    const Bytes original = Jpeg({OldExif, Segment(0xFE, Bytes(60000, 'x')), Segment(0xFE, Bytes(60000, 'y')),
+                                 Segment(0xFE, Bytes(60000, 'z'))});
+    for (bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "copy-back" : "rename");
+        fs::remove(link);
+        test::WriteFile(photo, original);
+        if (hardLink) fs::create_hard_link(photo, link);
+        const std::vector<std::string> names = disk.Dir().FileNames();
+        TExifSaver saver(NewTiff);
+        try {
+            UpdateFileInPlace(photo.string(), saver.Chooser());
+            ADD_FAILURE() << "the save went through on a full disk";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(test::ReadFile(photo), original);
+        EXPECT_EQ(disk.Dir().FileNames(), names);
+    }
 }
 
 }  // namespace

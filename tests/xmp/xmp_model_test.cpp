@@ -288,5 +288,42 @@ TEST(XMPPacketState, AboutValueAndLinesRoundTrip) {
     EXPECT_TRUE(copy.Empty());
 }
 
+// The packet generated from what was read reads as the same model, and generating it again gives
+// the same text.
+TEST(XMPPacketState, UnusualNamespaceNamesRegenerateAsTheyWereRead) {
+    struct {
+        const char* name;
+        const char* declared;
+        const char* schemaURI;
+    } const cases[] = {
+        {"an escaped ampersand", "&amp;", "&"},
+        {"a query with an escaped ampersand", "urn:x?a=1&amp;b=2", "urn:x?a=1&b=2"},
+        {"a known namespace in other letter case", "hTtp://purl.org/dc/elements/1.1/",
+         "http://purl.org/dc/elements/1.1/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string(
+                                     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                     "<rdf:Description xmlns:p=\"") +
+                                 c.declared +
+                                 "\"><p:City>Bern</p:City></rdf:Description></rdf:RDF></x:xmpmeta>";
+        TXMPPacket packet;
+        packet.SetRawXML(text);
+        ASSERT_EQ(packet.SchemaCount(), 1);
+        EXPECT_EQ(packet.GetSchema(0)->NamespaceInfo().URI(), c.schemaURI);
+        packet.NotifyChanged();
+        const std::string generated = packet.RawXML();
+        TXMPPacket reread;
+        reread.SetRawXML(generated);
+        ASSERT_EQ(reread.SchemaCount(), 1);
+        EXPECT_EQ(reread.GetSchema(0)->NamespaceInfo().URI(), c.schemaURI);
+        EXPECT_EQ(reread.GetSchema(0)->GetProperty(0)->ReadValue(""), "Bern");
+        reread.NotifyChanged();
+        EXPECT_EQ(reread.RawXML(), generated);
+    }
+}
+
 }  // namespace
 }  // namespace lumivo

@@ -1,0 +1,31 @@
+// File operations that a test build can make fail on purpose, to show that a save survives a
+// failure at every step. Elsewhere the checks compile to nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace lumivo {
+
+enum class TFileOp : uint8_t { Open, Read, Write, Sync, Truncate, Rename, Chown, Chmod, Xattr, Allocate };
+
+// The name a failure reports, as "write" or "rename".
+const char* FileOpName(TFileOp op);
+
+#ifdef LUMIVO_FAULT_INJECTION
+// From now on the nth checked operation (counting from 1) fails with the error, once; 0 disarms.
+// The counter is process-wide: arm it only where one thread works on files.
+void ArmFileFault(uint64_t nth, int error);
+// Whether the armed failure has happened.
+bool FileFaultFired();
+// True, with errno set, when this operation is the one to fail.
+bool InjectFileFault(TFileOp op);
+inline bool FileFault(TFileOp op) {
+    return InjectFileFault(op);
+}
+#else
+inline bool FileFault(TFileOp) {
+    return false;
+}
+#endif
+
+}  // namespace lumivo

@@ -1,0 +1,122 @@
+// lumivo-cli restore killed at random moments: no picture is ever lost or half written, and the
+// next run clears what the killed one left.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exif/base/update_in_place.h"
+#include "restore/picture_fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/shell.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+// Starts lumivo-cli restore on one worker, its output thrown away.
+pid_t StartRestore(const std::string& source, const std::vector<fs::path>& destinations) {
+    std::vector<std::string> args = {LUMIVO_CLI, "restore", "--quiet", "--jobs", "1", source};
+    for (const auto& d : destinations) args.push_back(d.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(TempFilePrefix)) names.push_back(name);
+    }
+    return names;
+}
+
+// What exiv2 reads as the camera's make; empty when it reads none.
+std::string Exiv2Make(const fs::path& file) {
+    return test::RunCommand("exiv2 -q -K Exif.Image.Make -Pv " + test::ShellQuote(file.string())).out;
+}
+
+TEST(RestoreKilled, EveryPictureIsUntouchedOrWholeAndTheNextRunClearsTheLeftovers) {
+    if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
+    const fs::path source = test::CorpusDir() / "jpeg/Canon_40D.jpg";
+    const std::string make = Exiv2Make(source);
+    ASSERT_FALSE(make.empty());
+    test::TScratchDir dir;
+    std::vector<fs::path> destinations;
+    std::vector<Bytes> originals;
+    for (unsigned i = 0; i < 6; ++i) {
+        destinations.push_back(dir / ("large" + std::to_string(i) + ".jpg"));
+        originals.push_back(test::NoiseJPEG(2400, 1600, 90, i + 1));
+        test::WriteFile(destinations.back(), originals.back());
+    }
+
+    // How long an unhindered run takes sets the span the kills fall into; no time is checked.
+    test::TScratchDir calibration;
+    std::vector<fs::path> copies;
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        copies.push_back(calibration / destinations[i].filename().string());
+        test::WriteFile(copies.back(), originals[i]);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(StartRestore(source.string(), copies)), 0);
+    const auto span = std::chrono::steady_clock::now() - started;
+
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int64_t> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t pid = StartRestore(source.string(), destinations);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        for (size_t i = 0; i < destinations.size(); ++i) {
+            SCOPED_TRACE(destinations[i].filename().string());
+            const Bytes now = test::ReadFile(destinations[i]);
+            if (now == originals[i]) continue;
+            EXPECT_EQ(test::CompressedData(now), test::CompressedData(originals[i]));
+            EXPECT_EQ(Exiv2Make(destinations[i]), make);
+        }
+        // One worker writes one temporary file at a time.
+        EXPECT_LE(Leftovers(dir.Path()).size(), 1u);
+    }
+
+    ASSERT_EQ(Wait(StartRestore(source.string(), destinations)), 0);
+    EXPECT_TRUE(Leftovers(dir.Path()).empty());
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        SCOPED_TRACE(destinations[i].filename().string());
+        const Bytes now = test::ReadFile(destinations[i]);
+        EXPECT_EQ(test::CompressedData(now), test::CompressedData(originals[i]));
+        EXPECT_EQ(Exiv2Make(destinations[i]), make);
+    }
+}
+
+}  // namespace
+}  // namespace lumivo
