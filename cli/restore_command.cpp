@@ -9,10 +9,20 @@
 #include <memory>
 #include <thread>
 
+#include "cli/restore_shoot.h"
+
 namespace lumivo::cli {
 
 unsigned DefaultJobs() {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void AddKeepingFlags(CLI::App& command, bool& preserveTime, bool& backup) {
+    command.add_flag("--preserve-time", preserveTime,
+                     "keep each file's modification time as it was before the save");
+    command.add_flag("--backup", backup,
+                     "keep each file's old content beside it as NAME_original.EXT (an existing backup is "
+                     "never overwritten)");
 }
 
 void AddNoIPTCFlag(CLI::App& command, bool& noIPTC) {
@@ -58,7 +68,7 @@ TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run) 
 
 int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
               const std::function<json(const TRestoreResult&)>& describe,
-              const std::function<std::string(const TRestoreResult&)>& line) {
+              const std::function<std::string(const TRestoreResult&)>& line, json extra) {
     bool allOk = outcome.Error.empty();
     json results = json::array();
     for (const TRestoreResult& result : outcome.Results) {
@@ -69,71 +79,87 @@ int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome
             std::cout << line(result) << '\n';
         }
     }
-    if (asJson) PrintJson({{"source", source}, {"results", std::move(results)}}, outcome.Error);
+    if (asJson) {
+        json report = {{"source", source}, {"results", std::move(results)}};
+        for (auto& [key, value] : extra.items()) report[key] = std::move(value);
+        PrintJson(std::move(report), outcome.Error);
+    }
     if (!outcome.Error.empty()) std::cerr << "lumivo-cli: " << outcome.Error << '\n';
     return allOk ? 0 : 1;
 }
 
 namespace {
 
-struct TRestoreCommandOptions {
-    unsigned Jobs = DefaultJobs();
-    bool Json = false;
-    bool Quiet = false;
-    bool NoIPTC = false;
-    std::string OrientationName = "auto";
-    std::string Source;
-    std::vector<std::string> Destinations;
-};
-
 template <class T>
 json OptionalNumber(const std::optional<T>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
-// What the file now holds; a failed destination is untouched, so it has nulls.
-json DescribeRestored(const TRestoreResult& result) {
+}  // namespace
+
+json DescribeRestored(const TRestoreResult& result, bool withSource) {
     json thumbnail = nullptr;
     if (result.ThumbnailWidth && result.ThumbnailHeight)
         thumbnail = {{"width", *result.ThumbnailWidth}, {"height", *result.ThumbnailHeight}};
-    return {{"file", result.FileName},
-            {"ok", result.Ok},
-            {"width", OptionalNumber(result.Width)},
-            {"height", OptionalNumber(result.Height)},
-            {"thumbnail", std::move(thumbnail)},
-            {"orientation", OptionalNumber(result.Orientation)},
-            {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+    json described = json::object();
+    if (withSource) described["source"] = result.Source;
+    json fields = {{"file", result.FileName},
+                   {"ok", result.Ok},
+                   {"width", OptionalNumber(result.Width)},
+                   {"height", OptionalNumber(result.Height)},
+                   {"thumbnail", std::move(thumbnail)},
+                   {"orientation", OptionalNumber(result.Orientation)},
+                   {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+    for (auto& [key, value] : fields.items()) described[key] = std::move(value);
+    return described;
 }
 
-std::string RestoredLine(const TRestoreResult& result) {
+std::string RestoredLine(const TRestoreResult& result, bool withSource) {
     if (!result.Ok) return result.FileName + ": failed: " + result.Error;
-    return result.FileName + ": restored, " + std::to_string(result.Width.value_or(0)) + " x " +
-           std::to_string(result.Height.value_or(0)) + ", thumbnail " +
-           std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
+    return result.FileName + ": restored" + (withSource ? " from " + result.Source : std::string()) + ", " +
+           std::to_string(result.Width.value_or(0)) + " x " + std::to_string(result.Height.value_or(0)) +
+           ", thumbnail " + std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
            std::to_string(result.ThumbnailHeight.value_or(0));
 }
 
-int RunRestore(const TRestoreCommandOptions& options) {
-    TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLine& progress) {
     TRestoreOptions run;
     run.Jobs = options.Jobs;
     run.CarryIPTC = !options.NoIPTC;
+    run.Backup = options.Backup;
+    run.PreserveTime = options.PreserveTime;
     run.Orientation = options.OrientationName == "keep"    ? TOrientationPolicy::Keep
                       : options.OrientationName == "reset" ? TOrientationPolicy::Reset
                                                            : TOrientationPolicy::Auto;
     run.OnProgress = [&progress](size_t done, size_t total, const TRestoreResult&) {
         progress.Update(done, total);
     };
+    if (options.Debug) {
+        run.OnSourceRead = [](const std::string& source) { std::cerr << "debug: read " << source << '\n'; };
+    }
+    return run;
+}
+
+namespace {
+
+int RunRestore(const TRestoreCommandOptions& options) {
+    if (options.Pair) return RunRestoreShoot(options);
+    TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+    TRestoreOptions run = EngineOptions(options, progress);
     TRunOutcome outcome =
         RunGuarded([&] { return RestoreMetadata(options.Source, options.Destinations, run); });
     progress.End();
-    return ReportRun(options.Source, options.Json, outcome, DescribeRestored, RestoredLine);
+    return ReportRun(
+        options.Source, options.Json, outcome,
+        [](const TRestoreResult& r) { return DescribeRestored(r, false); },
+        [](const TRestoreResult& r) { return RestoredLine(r, false); });
 }
 
 }  // namespace
 
 void RegisterRestoreCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TRestoreCommandOptions>();
+    options->Jobs = DefaultJobs();
     CLI::App* command = app.add_subcommand("restore",
                                            "Restore the metadata of SOURCE into JPEG files in place, each "
                                            "with its own pixel size and thumbnail");
@@ -155,11 +181,23 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
                      "turned upright; reset: always 1")
         ->check(CLI::IsMember({"keep", "auto", "reset"}));
     AddNoIPTCFlag(*command, options->NoIPTC);
+    AddKeepingFlags(*command, options->PreserveTime, options->Backup);
+    command->add_flag("--pair", options->Pair,
+                      "SOURCE is a folder of originals and DEST one folder of edits: each edit takes the "
+                      "metadata of the original named like it");
+    command->add_flag("--dry-run", options->DryRun, "with --pair: print the pairing and change nothing");
+    command->add_flag("--recursive", options->Recursive, "with --pair: search the folders' sub-folders too");
+    command->add_flag("--strict", options->Strict, "with --pair: an edit without an original fails the run");
+    command->add_flag("--debug", options->Debug, "say on standard error each time a source file is read");
     command
         ->add_option("SOURCE", options->Source,
-                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")
+                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG), or with --pair the "
+                     "folder of originals")
         ->required();
-    command->add_option("DEST", options->Destinations, "the JPEG files to restore")->required();
+    command
+        ->add_option("DEST", options->Destinations,
+                     "the JPEG files to restore, or with --pair the folder of edits")
+        ->required();
     command->callback([options, &status] { status = RunRestore(*options); });
 }
 

@@ -1,6 +1,7 @@
 // `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] [--no-iptc]
-// SOURCE DEST...`: the metadata of SOURCE restored into every DEST, each with its own pixel size
-// and thumbnail.
+// [--preserve-time] [--backup] SOURCE DEST...`: the metadata of SOURCE restored into every DEST,
+// each with its own pixel size and thumbnail. With --pair [--dry-run] [--recursive] [--strict],
+// SOURCE is a folder of originals and DEST a folder of edits, paired by name.
 // Also what `write` shares with it: the worker count, the progress line and the report.
 #pragma once
 
@@ -19,11 +20,31 @@ namespace lumivo::cli {
 // Adds the command; when it runs, its exit status goes to status.
 void RegisterRestoreCommand(CLI::App& app, int& status);
 
+struct TRestoreCommandOptions {
+    // The number of cores unless --jobs says otherwise.
+    unsigned Jobs = 1;
+    bool Json = false;
+    bool Quiet = false;
+    bool NoIPTC = false;
+    bool PreserveTime = false;
+    bool Backup = false;
+    bool Pair = false;
+    bool DryRun = false;
+    bool Recursive = false;
+    bool Strict = false;
+    bool Debug = false;
+    std::string OrientationName = "auto";
+    std::string Source;
+    std::vector<std::string> Destinations;
+};
+
 // The number of cores, at least 1.
 unsigned DefaultJobs();
 
 // --no-iptc: the source's IPTC datasets are carried unless it is given.
 void AddNoIPTCFlag(CLI::App& command, bool& noIPTC);
+// --preserve-time and --backup, for restore and write.
+void AddKeepingFlags(CLI::App& command, bool& preserveTime, bool& backup);
 
 // One line on standard error, rewritten after each file: files done of total, rate, time left.
 // Shows nothing when not shown (no terminal, --quiet).
@@ -47,10 +68,18 @@ struct TRunOutcome {
 };
 TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run);
 
-// Prints {"source": S, "results": [...], "error": E} or one line per file, reports a run that did
-// not start on standard error, and answers the exit status: 0 when every file succeeded, else 1.
+// The engine's options from the command's; progress shows the run.
+TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLine& progress);
+// What a restored file now holds, as JSON and as one line; withSource names the picture the
+// metadata came from.
+json DescribeRestored(const TRestoreResult& result, bool withSource);
+std::string RestoredLine(const TRestoreResult& result, bool withSource);
+
+// Prints {"source": S, "results": [...], EXTRA..., "error": E} or one line per file, reports a run
+// that did not start on standard error, and answers the exit status: 0 when every file succeeded,
+// else 1.
 int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
               const std::function<json(const TRestoreResult&)>& describe,
-              const std::function<std::string(const TRestoreResult&)>& line);
+              const std::function<std::string(const TRestoreResult&)>& line, json extra = json::object());
 
 }  // namespace lumivo::cli

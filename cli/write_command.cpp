@@ -13,6 +13,8 @@ namespace {
 struct TWriteCommandOptions {
     bool Json = false;
     bool NoIPTC = false;
+    bool PreserveTime = false;
+    bool Backup = false;
     std::string Source;
     std::vector<std::string> Targets;
 };
@@ -31,6 +33,8 @@ int RunWrite(const TWriteCommandOptions& options) {
     TRestoreOptions run;
     run.Jobs = DefaultJobs();
     run.CarryIPTC = !options.NoIPTC;
+    run.PreserveTime = options.PreserveTime;
+    run.Backup = options.Backup;
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
     return ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
 }
@@ -44,6 +48,7 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
         "Save the Exif data, XMP packet and IPTC data of SOURCE as they are into JPEG, PSD or TIFF files");
     command->add_flag("--json", options->Json, "print JSON instead of text");
     AddNoIPTCFlag(*command, options->NoIPTC);
+    AddKeepingFlags(*command, options->PreserveTime, options->Backup);
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")

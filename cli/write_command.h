@@ -1,5 +1,5 @@
-// `lumivo-cli write [--json] [--no-iptc] SOURCE TARGET...`: the Exif data, XMP packet and IPTC data
-// of SOURCE saved as they are into every TARGET.
+// `lumivo-cli write [--json] [--no-iptc] [--preserve-time] [--backup] SOURCE TARGET...`: the Exif
+// data, XMP packet and IPTC data of SOURCE saved as they are into every TARGET.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/base/file_keeping.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/metadata_block.h"
 #include "exif/base/update_in_place.h"
@@ -112,26 +113,34 @@ std::optional<TBytesPersist> CarriedIPTC(const TSource& source) {
     return TBytesPersist(source.IPTC());
 }
 
-// What is done to one destination with a container freshly loaded from the source.
-using TDestinationStep = std::function<void(TWorkerExifData& data, TRestoreResult& result)>;
+// What is done to one destination with a container freshly loaded from its source.
+using TDestinationStep =
+    std::function<void(const TSource& source, TWorkerExifData& data, TRestoreResult& result)>;
 
-// Lists of indexes into the names, one list per file: two names of one file (the same path twice,
-// a link, the source itself) are worked on in turn, never at once, since two saves of one file
-// would lock each other out. Names that cannot be looked at are taken as files of their own; their
-// work fails on its own terms.
-std::vector<std::vector<size_t>> GroupBySameFile(std::span<const std::string> names) {
-    std::vector<std::vector<size_t>> groups;
+// Destinations worked on by one worker, one after the other, from one source: a shoot's original
+// with its edits, or the names of one file (the same path twice, a link, the source itself), since
+// two saves of one file would lock each other out.
+struct TWorkGroup {
+    // The group's own source, read by the worker that takes the group; empty for the run's one.
+    std::string SourceName;
+    std::vector<size_t> Files;
+};
+
+// Names that cannot be looked at are taken as files of their own; their work fails on its own
+// terms.
+std::vector<TWorkGroup> GroupBySameFile(std::span<const std::string> names) {
+    std::vector<TWorkGroup> groups;
     std::map<std::pair<dev_t, ino_t>, size_t> groupOfFile;
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat info {};
         if (::stat(names[i].c_str(), &info) == 0) {
             auto [found, added] = groupOfFile.try_emplace({info.st_dev, info.st_ino}, groups.size());
             if (!added) {
-                groups[found->second].push_back(i);
+                groups[found->second].Files.push_back(i);
                 continue;
             }
         }
-        groups.push_back({i});
+        groups.push_back({{}, {i}});
     }
     return groups;
 }
@@ -148,14 +157,40 @@ void RemoveLeftovers(std::span<const std::string> files) {
     for (const std::string& folder : folders) RemoveLeftoverTempFiles(folder);
 }
 
-std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const std::string> files,
-                                         const TRestoreOptions& options, const TDestinationStep& step) {
+// One destination: its backup first, then the step, then its old times back.
+void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestinationStep& step,
+            TRestoreResult& result) {
+    std::optional<TFileTimes> times;
+    if (options.PreserveTime) times = ReadFileTimes(result.FileName);
+    if (options.Backup) WriteBackupCopy(result.FileName);
+    TWorkerExifData data;
+    if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
+    // The IPTC data of the source's Exif block would replace a Photoshop destination's own.
+    if (!options.CarryIPTC) data.EmbeddedIPTC().Clear();
+    step(source, data, result);
+    if (times) {
+        try {
+            SetFileTimes(result.FileName, *times);
+        } catch (const Exception& e) {
+            throw EInOutError(std::string("the metadata was saved, but ") + e.what(), EIO);
+        }
+    }
+}
+
+// A shared source serves every group without one of its own. A group's own source that cannot be
+// used fails the group's destinations, not the run.
+std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const std::string> files,
+                                         std::span<const std::string> sourceNames,
+                                         std::vector<TWorkGroup> groups, const TRestoreOptions& options,
+                                         const TDestinationStep& step) {
     std::vector<TRestoreResult> results(files.size());
-    for (size_t i = 0; i < files.size(); ++i) results[i].FileName = files[i];
+    for (size_t i = 0; i < files.size(); ++i) {
+        results[i].FileName = files[i];
+        results[i].Source = sourceNames[i];
+    }
     if (files.empty()) return results;
     RemoveLeftovers(files);
 
-    const std::vector<std::vector<size_t>> groups = GroupBySameFile(files);
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, groups.size());
     std::atomic<size_t> nextGroup{0};
     std::atomic<bool> stop{false};
@@ -163,33 +198,54 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const 
     size_t done = 0;
     std::exception_ptr failure;
 
+    auto finish = [&](TRestoreResult& result) {
+        std::lock_guard guard(progressLock);
+        ++done;
+        if (options.OnProgress) options.OnProgress(done, files.size(), result);
+    };
+    auto fail = [](TRestoreResult& result, const std::string& error) {
+        TRestoreResult failed;
+        failed.FileName = std::move(result.FileName);
+        failed.Source = std::move(result.Source);
+        failed.Error = error;
+        result = std::move(failed);
+    };
+
     auto work = [&] {
         try {
             for (size_t g; !stop && (g = nextGroup.fetch_add(1)) < groups.size();) {
-                for (size_t index : groups[g]) {
-                    TRestoreResult& result = results[index];
+                const TWorkGroup& group = groups[g];
+                std::unique_ptr<TSource> own;
+                std::string sourceError;
+                if (!group.SourceName.empty()) {
                     try {
-                        TWorkerExifData data;
-                        if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
-                        // The IPTC data of the source's Exif block would replace a Photoshop
-                        // destination's own.
-                        if (!options.CarryIPTC) data.EmbeddedIPTC().Clear();
-                        step(data, result);
-                        result.Ok = true;
+                        own = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
                     } catch (const std::exception& e) {
-                        // Nothing of it was written: the file is as it was.
-                        TRestoreResult failed;
-                        failed.FileName = std::move(result.FileName);
-                        failed.Error = e.what();
-                        result = std::move(failed);
+                        sourceError = e.what();
                     }
-                    std::lock_guard guard(progressLock);
-                    ++done;
-                    if (options.OnProgress) options.OnProgress(done, files.size(), result);
+                    if (options.OnSourceRead) {
+                        std::lock_guard guard(progressLock);
+                        options.OnSourceRead(group.SourceName);
+                    }
+                }
+                const TSource* source = own ? own.get() : shared;
+                for (size_t index : group.Files) {
+                    TRestoreResult& result = results[index];
+                    if (source == nullptr) {
+                        fail(result, sourceError);
+                    } else {
+                        try {
+                            WorkOn(*source, options, step, result);
+                            result.Ok = true;
+                        } catch (const std::exception& e) {
+                            fail(result, e.what());
+                        }
+                    }
+                    finish(result);
                 }
             }
         } catch (...) {
-            // Only the progress callback or memory can get here; the run ends and says so.
+            // Only the callbacks or memory can get here; the run ends and says so.
             std::lock_guard guard(progressLock);
             if (!failure) failure = std::current_exception();
             stop = true;
@@ -208,6 +264,16 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource& source, std::span<const 
     }
     if (failure) std::rethrow_exception(failure);
     return results;
+}
+
+// The run's one source for every file.
+std::vector<TRestoreResult> RunFromOneSource(const std::string& sourceName,
+                                             std::span<const std::string> files,
+                                             const TRestoreOptions& options, const TDestinationStep& step) {
+    const TSource source(sourceName, options.CarryIPTC);
+    if (options.OnSourceRead) options.OnSourceRead(sourceName);
+    const std::vector<std::string> sourceNames(files.size(), sourceName);
+    return RunOnWorkers(&source, files, sourceNames, GroupBySameFile(files), options, step);
 }
 
 class ENotAJPEG : public Exception {
@@ -242,47 +308,73 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
     }
 }
 
+namespace {
+
+void Restore(const TSource& source, TOrientationPolicy policy, TWorkerExifData& data,
+             TRestoreResult& result) {
+    uint16_t width, height;
+    {
+        // Closed before the save, which locks every other opener out.
+        TFileStream picture(result.FileName, fmOpenRead | fmShareDenyWrite);
+        if (!StreamIsJPEG(picture)) throw ENotAJPEG();
+        if (!ReadJPEGFrameSize(picture, width, height)) throw ENoJPEGFrame();
+        data.SetPixelSize(width, height);
+        data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
+    }
+    // The source's tag travels as it is unless the policy turns the picture upright.
+    const TTiffOrientation orientation =
+        OrientationToWrite(policy, source.Orientation(), source.PixelSize(), width, height);
+    if (policy == TOrientationPolicy::Reset || orientation != source.Orientation())
+        data.SetMainOrientation(orientation);
+    std::optional<TBytesPersist> iptc = CarriedIPTC(source);
+    data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+    result.Width = width;
+    result.Height = height;
+    result.ThumbnailWidth = data.Thumbnail().Width();
+    result.ThumbnailHeight = data.Thumbnail().Height();
+    uint16_t written;
+    if (data.GetSection(esGeneral).TryGetWordValue(ttOrientation, 0, written)) result.Orientation = written;
+}
+
+}  // namespace
+
 std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options) {
-    const TSource loaded(source, options.CarryIPTC);
     const TOrientationPolicy policy = options.Orientation;
-    auto restore = [&](TWorkerExifData& data, TRestoreResult& result) {
-        uint16_t width, height;
-        {
-            // Closed before the save, which locks every other opener out.
-            TFileStream picture(result.FileName, fmOpenRead | fmShareDenyWrite);
-            if (!StreamIsJPEG(picture)) throw ENotAJPEG();
-            if (!ReadJPEGFrameSize(picture, width, height)) throw ENoJPEGFrame();
-            data.SetPixelSize(width, height);
-            data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
+    return RunFromOneSource(source, destinations, options,
+                            [policy](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                                Restore(from, policy, data, result);
+                            });
+}
+
+std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
+                                         const TRestoreOptions& options) {
+    std::vector<std::string> files, sourceNames;
+    std::vector<TWorkGroup> work;
+    for (const TRestoreGroup& group : groups) {
+        TWorkGroup unit{group.Source, {}};
+        for (const std::string& destination : group.Destinations) {
+            unit.Files.push_back(files.size());
+            files.push_back(destination);
+            sourceNames.push_back(group.Source);
         }
-        // The source's tag travels as it is unless the policy turns the picture upright.
-        const TTiffOrientation orientation =
-            OrientationToWrite(policy, loaded.Orientation(), loaded.PixelSize(), width, height);
-        if (policy == TOrientationPolicy::Reset || orientation != loaded.Orientation())
-            data.SetMainOrientation(orientation);
-        std::optional<TBytesPersist> iptc = CarriedIPTC(loaded);
-        data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
-        result.Width = width;
-        result.Height = height;
-        result.ThumbnailWidth = data.Thumbnail().Width();
-        result.ThumbnailHeight = data.Thumbnail().Height();
-        uint16_t written;
-        if (data.GetSection(esGeneral).TryGetWordValue(ttOrientation, 0, written))
-            result.Orientation = written;
-    };
-    return RunOnWorkers(loaded, destinations, options, restore);
+        if (!unit.Files.empty()) work.push_back(std::move(unit));
+    }
+    const TOrientationPolicy policy = options.Orientation;
+    return RunOnWorkers(nullptr, files, sourceNames, std::move(work), options,
+                        [policy](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                            Restore(from, policy, data, result);
+                        });
 }
 
 std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<const std::string> targets,
                                           const TRestoreOptions& options) {
-    const TSource loaded(source, options.CarryIPTC);
-    auto write = [&loaded](TWorkerExifData& data, TRestoreResult& result) {
-        std::optional<TBytesPersist> iptc = CarriedIPTC(loaded);
-        data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
-    };
-    return RunOnWorkers(loaded, targets, options, write);
+    return RunFromOneSource(source, targets, options,
+                            [](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                                std::optional<TBytesPersist> iptc = CarriedIPTC(from);
+                                data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+                            });
 }
 
 }  // namespace lumivo

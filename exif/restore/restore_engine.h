@@ -37,6 +37,8 @@ enum class TOrientationPolicy : uint8_t {
 // so a destination that failed (and so is untouched) has none of them.
 struct TRestoreResult {
     std::string FileName;
+    // The picture the metadata came from.
+    std::string Source;
     bool Ok = false;
     std::optional<uint32_t> Width, Height;
     std::optional<int> ThumbnailWidth, ThumbnailHeight;
@@ -56,7 +58,20 @@ struct TRestoreOptions {
     // The source's IPTC datasets (captions, keywords, copyright) go into each destination too,
     // in place of its own; a source without any leaves the destination's as they are.
     bool CarryIPTC = false;
+    // Each destination's old content is kept beside it as NAME_original.EXT (see WriteBackupCopy),
+    // before it is touched; a destination whose backup cannot be written is not touched.
+    bool Backup = false;
+    // Each destination keeps the access and modification times it had before the save.
+    bool PreserveTime = false;
     TRestoreProgress OnProgress;
+    // Called once each time a source file is read, never by two threads at once.
+    std::function<void(const std::string& source)> OnSourceRead;
+};
+
+// Destinations that take their metadata from one source.
+struct TRestoreGroup {
+    std::string Source;
+    std::vector<std::string> Destinations;
 };
 
 // The source cannot be used; no destination has been touched.
@@ -87,6 +102,13 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
 std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options);
+
+// RestoreMetadata for many sources at once: each source is read once, by the worker that takes its
+// group, and its destinations are restored one after the other. A source that cannot be used fails
+// its own destinations (with the reason) and not the run. Results come group by group, in the
+// order given.
+std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
+                                         const TRestoreOptions& options);
 
 // Saves the source's Exif data and XMP packet as they are into each target (JPEG, Photoshop or
 // TIFF; camera raws are refused):

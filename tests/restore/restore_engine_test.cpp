@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -398,6 +399,43 @@ TEST(RestoreEngine, NamesOfOneFileAreRestoredInTurn) {
     EXPECT_TRUE(fs::is_symlink(link));
     auto restoredSource = Load(source);
     EXPECT_EQ(restoredSource->CameraModel(), loaded->CameraModel());
+}
+
+TEST(RestoreShootEngine, ReadsEachSourceOnceAndASourceThatFailsFailsOnlyItsOwnDestinations) {
+    TScratchDir dir;
+    const Bytes edit = test::EditedCopy(Corpus("jpeg/DSCN0010.jpg"));
+    std::vector<std::string> canonEdits, missingEdits;
+    for (int i = 0; i < 3; ++i) {
+        canonEdits.push_back((dir / ("canon" + std::to_string(i) + ".jpg")).string());
+        missingEdits.push_back((dir / ("lost" + std::to_string(i) + ".jpg")).string());
+        test::WriteFile(canonEdits.back(), edit);
+        test::WriteFile(missingEdits.back(), edit);
+    }
+    const std::string canon = Corpus("jpeg/Canon_40D.jpg").string(), missing = (dir / "missing.jpg").string();
+    const std::vector<TRestoreGroup> groups = {{missing, missingEdits}, {canon, canonEdits}};
+    std::map<std::string, int> reads;
+    TRestoreOptions options;
+    options.Jobs = 2;
+    options.OnSourceRead = [&](const std::string& source) { ++reads[source]; };
+
+    std::vector<TRestoreResult> results = RestoreShoot(groups, options);
+
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{canon, 1}, {missing, 1}}));
+    for (size_t i = 0; i < results.size(); ++i) {
+        const bool lost = i < 3;
+        SCOPED_TRACE(results[i].FileName);
+        EXPECT_EQ(results[i].FileName, lost ? missingEdits[i] : canonEdits[i - 3])
+            << "results come group by group";
+        EXPECT_EQ(results[i].Source, lost ? missing : canon);
+        EXPECT_EQ(results[i].Ok, !lost);
+        if (lost) {
+            EXPECT_NE(results[i].Error.find("missing.jpg"), std::string::npos) << results[i].Error;
+            EXPECT_EQ(test::ReadFile(results[i].FileName), edit);
+        } else {
+            EXPECT_EQ(Load(results[i].FileName)->CameraModel(), Load(canon)->CameraModel());
+        }
+    }
 }
 
 struct TRefusedSource {

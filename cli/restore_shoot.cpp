@@ -1,0 +1,78 @@
+#include "cli/restore_shoot.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "exif/platform/exceptions.h"
+#include "exif/restore/shoot_pairing.h"
+
+namespace lumivo::cli {
+
+namespace {
+
+json DescribeUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
+    json list = json::array();
+    for (const auto& edit : unpaired) list.push_back({{"file", edit.Edit}, {"reason", edit.Reason}});
+    return list;
+}
+
+void PrintUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
+    for (const auto& edit : unpaired) std::cout << edit.Edit << ": no original: " << edit.Reason << '\n';
+}
+
+int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
+    if (options.Json) {
+        json pairs = json::array();
+        for (const auto& pair : plan.Pairs)
+            pairs.push_back({{"source", pair.Original}, {"files", pair.Edits}});
+        PrintJson({{"source", options.Source},
+                   {"pairs", std::move(pairs)},
+                   {"unpaired", DescribeUnpaired(plan.Unpaired)}},
+                  "");
+    } else {
+        for (const auto& pair : plan.Pairs) {
+            for (const auto& edit : pair.Edits) std::cout << edit << ": from " << pair.Original << '\n';
+        }
+        PrintUnpaired(plan.Unpaired);
+    }
+    return options.Strict && !plan.Unpaired.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunRestoreShoot(const TRestoreCommandOptions& options) {
+    if (options.Destinations.size() != 1) {
+        std::cerr << "lumivo-cli: restore --pair takes two folders: ORIGINALS EDITS\n";
+        return 2;
+    }
+    TShootPlan plan;
+    try {
+        plan = PairShoot(options.Source, options.Destinations.front(), options.Recursive);
+    } catch (const Exception& e) {
+        // Nothing was paired, so nothing ran: reported as a run that did not start.
+        return ReportRun(
+            options.Source, options.Json, TRunOutcome{{}, e.what()},
+            [](const TRestoreResult& r) { return DescribeRestored(r, true); },
+            [](const TRestoreResult& r) { return RestoredLine(r, true); }, {{"unpaired", json::array()}});
+    }
+    if (options.DryRun) return PrintPlan(options, plan);
+
+    std::vector<TRestoreGroup> groups;
+    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits});
+    TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
+    TRestoreOptions run = EngineOptions(options, progress);
+    TRunOutcome outcome = RunGuarded([&] { return RestoreShoot(groups, run); });
+    progress.End();
+    if (!options.Json) PrintUnpaired(plan.Unpaired);
+    int status = ReportRun(
+        options.Source, options.Json, outcome,
+        [](const TRestoreResult& r) { return DescribeRestored(r, true); },
+        [](const TRestoreResult& r) { return RestoredLine(r, true); },
+        {{"unpaired", DescribeUnpaired(plan.Unpaired)}});
+    return status == 0 && options.Strict && !plan.Unpaired.empty() ? 1 : status;
+}
+
+}  // namespace lumivo::cli

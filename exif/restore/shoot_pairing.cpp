@@ -1,0 +1,258 @@
+#include "exif/restore/shoot_pairing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "exif/base/jpeg_header_parser.h"
+#include "exif/base/psd.h"
+#include "exif/base/update_in_place.h"
+#include "exif/platform/exceptions.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tiff_parser.h"
+#include "exif/tiff/tiff_rewriter.h"
+
+namespace lumivo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view BackupSuffix = "_original";
+constexpr std::string_view NameBoundaries = "-_ ";
+
+struct TFoundFile {
+    std::string Path;
+    std::string FileName;
+    // The folder relative to the walk's root, case-folded; empty for the root itself.
+    std::string Folder;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+
+    bool SameFileAs(const TFoundFile& other) const { return Device == other.Device && Inode == other.Inode; }
+};
+
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// A leading dot starts no extension, so ".jpg" keeps its whole name rather than none.
+size_t ExtensionStart(std::string_view fileName) {
+    size_t dot = fileName.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? fileName.size() : dot;
+}
+
+std::string_view Stem(std::string_view fileName) {
+    return fileName.substr(0, ExtensionStart(fileName));
+}
+
+void CheckFolder(const std::string& folder, const char* role) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        int error = errno;
+        if (error == ENOENT)
+            throw EFOpenError(std::string("the ") + role + " folder \"" + folder + "\" does not exist");
+        throw EFOpenError(std::string("the ") + role + " folder \"" + folder +
+                          "\" cannot be opened: " + std::strerror(error));
+    }
+    if (!S_ISDIR(info.st_mode))
+        throw EFOpenError(std::string("the ") + role + " \"" + folder + "\" is not a folder");
+}
+
+// The regular files of one folder (links to files included) with their identities; the temporary
+// files of a save in progress are none of the shoot's.
+std::vector<TFoundFile> FilesIn(const fs::path& folder, const std::string& relative,
+                                std::vector<std::pair<fs::path, std::string>>* subFolders) {
+    std::vector<TFoundFile> files;
+    std::error_code error;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        std::string name = path.filename().string();
+        std::error_code ignored;
+        if (subFolders != nullptr && it->symlink_status(ignored).type() == fs::file_type::directory) {
+            subFolders->emplace_back(path, relative.empty() ? Folded(name) : relative + "/" + Folded(name));
+            continue;
+        }
+        if (name.starts_with(TempFilePrefix)) continue;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        files.push_back({path.string(), std::move(name), relative, info.st_dev, info.st_ino});
+    }
+    return files;
+}
+
+// Every folder's files as one list; sub-folders that cannot be read are left out, but a root that
+// cannot be read would pass for an empty shoot, so it raises.
+template <class TFolderFilter>
+std::vector<TFoundFile> Walk(const std::string& root, const char* role, bool recursive,
+                             TFolderFilter keepFromFolder) {
+    CheckFolder(root, role);
+    {
+        std::error_code error;
+        fs::directory_iterator probe(root, error);
+        if (error)
+            throw EFOpenError(std::string("the ") + role + " folder \"" + root +
+                              "\" cannot be read: " + error.message());
+    }
+    std::vector<TFoundFile> all;
+    std::vector<std::pair<fs::path, std::string>> pending{{fs::path(root), std::string()}};
+    while (!pending.empty()) {
+        auto [folder, relative] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<TFoundFile> files = FilesIn(folder, relative, recursive ? &pending : nullptr);
+        keepFromFolder(files);
+        std::move(files.begin(), files.end(), std::back_inserter(all));
+    }
+    return all;
+}
+
+// A backup that an earlier run left beside its file is no edit of its own.
+void DropBackups(std::vector<TFoundFile>& files) {
+    std::unordered_set<std::string_view> names;
+    for (const TFoundFile& file : files) names.insert(file.FileName);
+    std::erase_if(files, [&](const TFoundFile& file) {
+        std::string_view name = file.FileName;
+        size_t extension = ExtensionStart(name);
+        std::string_view base = name.substr(0, extension);
+        if (!base.ends_with(BackupSuffix) || base.size() == BackupSuffix.size()) return false;
+        std::string kept(base.substr(0, base.size() - BackupSuffix.size()));
+        kept += name.substr(extension);
+        return names.contains(kept);
+    });
+}
+
+bool IsJpegFile(const std::string& fileName) {
+    try {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        return StreamIsJPEG(stream);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+struct TOriginal {
+    TFoundFile File;
+    TOriginalKind Kind;
+};
+
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Originals by their folded names.
+using TOriginalsByName = std::unordered_map<std::string, std::vector<size_t>, TNameHash, std::equal_to<>>;
+
+struct TMatch {
+    std::optional<size_t> Original;
+    std::string Reason;
+};
+
+// Of the originals with the winning name: the best kind, then the edit's own relative folder.
+TMatch Choose(const std::vector<TOriginal>& originals, std::vector<size_t> candidates,
+              const TFoundFile& edit) {
+    auto rank = [&](size_t i) { return static_cast<int>(originals[i].Kind); };
+    int best = rank(*std::min_element(candidates.begin(), candidates.end(),
+                                      [&](size_t a, size_t b) { return rank(a) < rank(b); }));
+    std::erase_if(candidates, [&](size_t i) { return rank(i) != best; });
+    if (candidates.size() == 1) return {candidates.front(), {}};
+    std::vector<size_t> sameFolder;
+    for (size_t i : candidates)
+        if (originals[i].File.Folder == edit.Folder) sameFolder.push_back(i);
+    if (sameFolder.size() == 1) return {sameFolder.front(), {}};
+    const std::vector<size_t>& undecided = sameFolder.empty() ? candidates : sameFolder;
+    size_t first = *std::min_element(undecided.begin(), undecided.end(), [&](size_t a, size_t b) {
+        return originals[a].File.Path < originals[b].File.Path;
+    });
+    return {std::nullopt, "several originals named " + std::string(Stem(originals[first].File.FileName))};
+}
+
+// Only the prefixes that end at a name boundary can match, longest first; a prefix whose only
+// original is the edit itself leaves the shorter ones to try.
+TMatch Match(const std::vector<TOriginal>& originals, const TOriginalsByName& byName,
+             const TFoundFile& edit) {
+    const std::string name = Folded(Stem(edit.FileName));
+    for (size_t end = name.size();;) {
+        if (auto found = byName.find(std::string_view(name).substr(0, end)); found != byName.end()) {
+            std::vector<size_t> candidates;
+            for (size_t i : found->second)
+                if (!originals[i].File.SameFileAs(edit)) candidates.push_back(i);
+            if (!candidates.empty()) return Choose(originals, std::move(candidates), edit);
+        }
+        if (end == 0) break;
+        end = name.find_last_of(NameBoundaries, end - 1);
+        if (end == std::string::npos) break;
+    }
+    return {std::nullopt, "no original named like it"};
+}
+
+}  // namespace
+
+std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
+    // Opening a pipe or a device could wait forever or read without end.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    try {
+        TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+        if (StreamIsJPEG(stream)) return TOriginalKind::Jpeg;
+        if (StreamIsPSD(stream)) return TOriginalKind::Other;
+        TEndianness endianness;
+        if (DetectTiffHeader(stream, endianness, false))
+            return IsCameraRawTiff(stream) ? TOriginalKind::Raw : TOriginalKind::Other;
+    } catch (const Exception&) {
+    }
+    return std::nullopt;
+}
+
+TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive) {
+    std::vector<TFoundFile> candidates = Walk(originals, "originals", recursive, [](auto&) {});
+    std::vector<TFoundFile> editFiles = Walk(edits, "edits", recursive, DropBackups);
+
+    std::vector<TOriginal> found;
+    TOriginalsByName byName;
+    std::set<std::pair<dev_t, ino_t>> originalFiles;
+    for (TFoundFile& file : candidates) {
+        std::optional<TOriginalKind> kind = OriginalKindOf(file.Path);
+        if (!kind) continue;
+        originalFiles.insert({file.Device, file.Inode});
+        byName[Folded(Stem(file.FileName))].push_back(found.size());
+        found.push_back({std::move(file), *kind});
+    }
+
+    TShootPlan plan;
+    std::map<std::string, std::vector<std::string>> editsOf;
+    for (const TFoundFile& edit : editFiles) {
+        if (!IsJpegFile(edit.Path)) continue;
+        TMatch match = Match(found, byName, edit);
+        if (match.Original) {
+            editsOf[found[*match.Original].File.Path].push_back(edit.Path);
+        } else if (originalFiles.count({edit.Device, edit.Inode}) == 0) {
+            // An original that the overlapping folders show as an edit too is no edit missing one.
+            plan.Unpaired.push_back({edit.Path, std::move(match.Reason)});
+        }
+    }
+    for (auto& [original, pairedEdits] : editsOf) {
+        std::sort(pairedEdits.begin(), pairedEdits.end());
+        plan.Pairs.push_back({original, std::move(pairedEdits)});
+    }
+    std::sort(plan.Unpaired.begin(), plan.Unpaired.end(),
+              [](const TUnpairedEdit& a, const TUnpairedEdit& b) { return a.Edit < b.Edit; });
+    return plan;
+}
+
+}  // namespace lumivo

@@ -1,0 +1,52 @@
+// A shoot's originals paired with their edited copies by file name, for restoring a whole shoot
+// at once. Files are told apart by their content, never by their extension.
+//
+// An edit's name (its file name without the last extension) matches an original's name when it
+// equals it or continues with '-', '_' or ' ' (the suffixes editors add: "IMG_0042-edit",
+// "IMG_0042_1", "IMG_0042 (2)"), ignoring ASCII case; the longest matching name wins. Of several
+// originals with that name the best kind wins, and among equals the one in the same folder
+// relative to its root as the edit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumivo {
+
+// Ranked: a raw wins over a JPEG, and a JPEG over the rest.
+enum class TOriginalKind : uint8_t { Raw, Jpeg, Other };
+
+struct TShootPair {
+    std::string Original;
+    // Sorted by path.
+    std::vector<std::string> Edits;
+};
+
+struct TUnpairedEdit {
+    std::string Edit;
+    // "no original named like it", or "several originals named NAME" with NAME as the originals
+    // spell it.
+    std::string Reason;
+};
+
+struct TShootPlan {
+    // Sorted by original; each original once, with all its edits.
+    std::vector<TShootPair> Pairs;
+    // Sorted by edit.
+    std::vector<TUnpairedEdit> Unpaired;
+};
+
+// Pairs the JPEG files in EDITS with the originals in ORIGINALS, with recursive every sub-folder
+// too (links to folders are not followed). Files that cannot be read take no part. Skipped: the
+// temporary files of a save (".lumivo-..."), and in EDITS a backup "STEM_original.EXT" beside its
+// "STEM.EXT". A file is never paired with itself, when the two folders overlap. Raises
+// EFOpenError when either folder is missing or no folder.
+TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
+
+// The kind of a picture restore can read as its source, by content: JPEG, PSD, TIFF or a
+// TIFF-based camera raw. Nullopt for anything else, including a file that cannot be read.
+std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName);
+
+}  // namespace lumivo

@@ -1,0 +1,228 @@
+// A whole shoot restored by one command, and what restore and write keep of the files they save
+// into (their times, their old content).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exif/model/exif_data.h"
+#include "restore/picture_fixtures.h"
+#include "support/cli_runner.h"
+#include "support/shell.h"
+#include "support/test_support.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using test::Bytes;
+
+bool HaveExiv2() {
+    return test::RunCommand("command -v exiv2").status == 0;
+}
+
+// Standard output and standard error, the latter through a file.
+struct TCliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+TCliRun RunWithErrors(const test::TScratchDir& dir, const std::vector<std::string>& args) {
+    std::string command = test::ShellQuote(LUMIVO_CLI);
+    for (const auto& arg : args) command += " " + test::ShellQuote(arg);
+    const fs::path errors = dir / ".stderr";
+    test::TRun run = test::RunCommand("(" + command + " 2>" + test::ShellQuote(errors.string()) + ")");
+    Bytes err = test::ReadFile(errors);
+    fs::remove(errors);
+    return {run.status, run.out, std::string(err.begin(), err.end())};
+}
+
+std::string Exiv2Artist(const fs::path& file) {
+    std::string out =
+        test::RunCommand("exiv2 -q -K Exif.Image.Artist -Pv " + test::ShellQuote(file.string())).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// A copy of a sample photo whose Artist names it, so that each edit shows which original it took.
+void WriteOriginal(const fs::path& sample, const fs::path& original, const std::string& artist) {
+    fs::copy_file(sample, original, fs::copy_options::overwrite_existing);
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(original.string()));
+    data.SetAuthor(artist);
+    data.SaveToGraphic(original.string());
+}
+
+TEST(RestoreShoot, TwoHundredEditsOfFiftyOriginalsTakeTheirOwnOriginalsMetadataReadingEachOnce) {
+    if (!HaveExiv2()) GTEST_SKIP() << "exiv2 is not installed";
+    test::TScratchDir dir;
+    const fs::path originals = dir / "originals", edits = dir / "edits";
+    fs::create_directories(originals);
+    fs::create_directories(edits / "day2");
+    const std::vector<fs::path> samples = {test::CorpusDir() / "jpeg/Canon_40D.jpg",
+                                           test::CorpusDir() / "jpeg/DSCN0010.jpg",
+                                           test::CorpusDir() / "jpeg/Kodak_CX7530.jpg"};
+    const Bytes picture = test::EncodePicture(test::Ramps(64, 48));
+    struct TExpected {
+        std::string Artist;
+        std::string Original;
+    };
+    std::map<std::string, TExpected> expected;  // by edit
+    for (int n = 1; n <= 50; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IMG_%04d", n);
+        const std::string artist = "Original " + std::to_string(n);
+        const fs::path original = originals / (std::string(name) + ".jpg");
+        WriteOriginal(samples[static_cast<size_t>(n) % samples.size()], original, artist);
+        // The suffixes editors add, another letter case, and a sub-folder.
+        const std::string lower = "img_" + std::string(name + 4);
+        for (const fs::path& edit :
+             {edits / (std::string(name) + "-edit.jpg"), edits / (std::string(name) + "_1.jpg"),
+              edits / (std::string(name) + " (2).jpg"), edits / "day2" / (lower + ".JPG")}) {
+            test::WriteFile(edit, picture);
+            expected[edit.string()] = {artist, original.string()};
+        }
+    }
+    test::WriteFile(edits / "DSC_9999.jpg", picture);
+
+    TCliRun run = RunWithErrors(dir, {"restore", "--pair", "--recursive", "--json", "--debug", "--jobs", "2",
+                                      originals.string(), edits.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    json result = json::parse(run.out);
+    EXPECT_TRUE(result["error"].is_null());
+    ASSERT_EQ(result["results"].size(), 200u);
+    for (const json& entry : result["results"]) {
+        const std::string file = entry["file"];
+        SCOPED_TRACE(file);
+        EXPECT_EQ(entry["ok"], true) << entry.dump();
+        EXPECT_EQ(entry["source"], expected.at(file).Original);
+        EXPECT_EQ(Exiv2Artist(file), expected.at(file).Artist);
+    }
+    ASSERT_EQ(result["unpaired"].size(), 1u);
+    EXPECT_EQ(result["unpaired"][0]["file"], (edits / "DSC_9999.jpg").string());
+
+    // Each original was read once, however many edits it has.
+    std::map<std::string, int> reads;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("debug: read ", 0) == 0) ++reads[line.substr(12)];
+    }
+    EXPECT_EQ(reads.size(), 50u);
+    for (const auto& [original, count] : reads) EXPECT_EQ(count, 1) << original;
+}
+
+TEST(RestoreShoot, DryRunChangesNothingAndStrictFailsForAnEditWithoutAnOriginal) {
+    test::TScratchDir dir;
+    const fs::path originals = dir / "originals", edits = dir / "edits";
+    fs::create_directories(originals);
+    fs::create_directories(edits);
+    fs::copy_file(test::CorpusDir() / "jpeg/Canon_40D.jpg", originals / "IMG_0001.jpg");
+    // The raw wins over the JPEG of its name.
+    fs::copy_file(test::CorpusDir() / "raw/IMG_1361.dng", originals / "IMG_0002.dng");
+    fs::copy_file(test::CorpusDir() / "jpeg/Canon_40D.jpg", originals / "IMG_0002.jpg");
+    const Bytes picture = test::EncodePicture(test::Ramps(64, 48));
+    test::WriteFile(edits / "IMG_0001-edit.jpg", picture);
+    test::WriteFile(edits / "IMG_0002_1.jpg", picture);
+    test::WriteFile(edits / "other.jpg", picture);
+
+    for (bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        std::vector<std::string> args = {"restore", "--pair", "--dry-run"};
+        if (strict) args.push_back("--strict");
+        args.insert(args.end(), {originals.string(), edits.string()});
+        test::TRun text = test::RunCli(args);
+        EXPECT_EQ(text.status, strict ? 1 : 0);
+        EXPECT_EQ(text.out,
+                  (edits / "IMG_0001-edit.jpg").string() + ": from " + (originals / "IMG_0001.jpg").string() +
+                      "\n" + (edits / "IMG_0002_1.jpg").string() + ": from " +
+                      (originals / "IMG_0002.dng").string() + "\n" + (edits / "other.jpg").string() +
+                      ": no original: no original named like it\n");
+        EXPECT_EQ(test::ReadFile(edits / "IMG_0001-edit.jpg"), picture);
+    }
+    test::TRun asJson =
+        test::RunCli({"restore", "--pair", "--dry-run", "--json", originals.string(), edits.string()});
+    json plan = json::parse(asJson.out);
+    EXPECT_EQ(plan["pairs"], json::array({{{"source", (originals / "IMG_0001.jpg").string()},
+                                           {"files", json::array({(edits / "IMG_0001-edit.jpg").string()})}},
+                                          {{"source", (originals / "IMG_0002.dng").string()},
+                                           {"files", json::array({(edits / "IMG_0002_1.jpg").string()})}}}));
+    EXPECT_EQ(plan["unpaired"][0]["file"], (edits / "other.jpg").string());
+
+    test::TRun strictRun =
+        test::RunCli({"restore", "--pair", "--strict", "--quiet", originals.string(), edits.string()});
+    EXPECT_EQ(strictRun.status, 1) << "the pair is restored, and the edit without an original fails the run";
+    EXPECT_NE(test::ReadFile(edits / "IMG_0001-edit.jpg"), picture);
+    TExifData fromRaw;
+    ASSERT_TRUE(fromRaw.LoadFromGraphic((edits / "IMG_0002_1.jpg").string()));
+    EXPECT_EQ(fromRaw.CameraMake(), "Apple");
+    EXPECT_EQ(test::RunCli({"restore", "--pair", originals.string()}).status, 2);
+    EXPECT_EQ(test::RunCli({"restore", "--pair", (dir / "missing").string(), edits.string()}).status, 1);
+}
+
+timespec ModificationTime(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_mtim;
+}
+
+// --preserve-time and --backup on restore and on write, into JPEG and TIFF files.
+TEST(KeepingFlags, PreserveTimeKeepsTheModificationTimeAndBackupKeepsTheFirstContent) {
+    struct {
+        const char* name;
+        std::vector<std::string> command;
+        fs::path sample;
+        const char* fileName;
+        const char* backupName;
+    } const cases[] = {
+        {"restore",
+         {"restore", "--quiet"},
+         test::CorpusDir() / "jpeg/DSCN0010.jpg",
+         "edited.jpg",
+         "edited_original.jpg"},
+        {"write into a TIFF file",
+         {"write"},
+         test::CorpusDir() / "tiff/Arbitro.tiff",
+         "picture.tiff",
+         "picture_original.tiff"},
+    };
+    const std::string source = (test::CorpusDir() / "jpeg/Canon_40D.jpg").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TScratchDir dir;
+        const fs::path file = dir / c.fileName;
+        const Bytes first = c.command[0] == "restore" ? test::EditedCopy(c.sample) : test::ReadFile(c.sample);
+        test::WriteFile(file, first);
+        const timespec old = {978307200, 123456789};  // 2001-01-01
+        const timespec times[2] = {old, old};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+        std::vector<std::string> args = c.command;
+        args.insert(args.end(), {"--preserve-time", "--backup", source, file.string()});
+        ASSERT_EQ(test::RunCli(args).status, 0);
+        EXPECT_NE(test::ReadFile(file), first);
+        EXPECT_EQ(ModificationTime(file).tv_sec, old.tv_sec);
+        EXPECT_EQ(ModificationTime(file).tv_nsec, old.tv_nsec);
+        EXPECT_EQ(test::ReadFile(dir / c.backupName), first);
+
+        // Once more: the backup holds the first content still, and without --preserve-time the
+        // file's time moves on.
+        args = c.command;
+        args.insert(args.end(), {"--backup", source, file.string()});
+        ASSERT_EQ(test::RunCli(args).status, 0);
+        EXPECT_EQ(test::ReadFile(dir / c.backupName), first);
+        EXPECT_GT(ModificationTime(file).tv_sec, old.tv_sec);
+        EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{c.fileName, c.backupName}));
+    }
+}
+
+}  // namespace
+}  // namespace lumivo

@@ -1,0 +1,380 @@
+#include "exif/restore/shoot_pairing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exif/platform/exceptions.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tag_ids.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::Bytes;
+using test::TScratchDir;
+
+enum class TFixture { Jpeg, Dng, MakerNoteRaw, Tiff, Psd, Text, Link };
+
+Bytes ContentOf(TFixture fixture) {
+    switch (fixture) {
+        case TFixture::Jpeg:
+            return test::Jpeg({});
+        case TFixture::Dng:
+            return test::BuildTiff(false, {{{{ttDNGVersion, 1, 4, Bytes{1, 4, 0, 0}}}}});
+        case TFixture::MakerNoteRaw:
+            return test::BuildTiff(true, {{{{ttExifOffset, 4, 1, {}, 1}}},
+                                          {{{ttMakerNote, 7, 4, test::BytesOf("NOTE")}}, false}});
+        case TFixture::Tiff:
+            return test::BuildTiff(false, {{{{ttImageWidth, 3, 1, test::Shorts({8})}}}});
+        case TFixture::Psd:
+            return test::PsdFile({});
+        case TFixture::Text:
+        case TFixture::Link:
+            break;
+    }
+    return test::BytesOf("not a picture at all");
+}
+
+struct TFile {
+    std::string path;
+    TFixture fixture;
+    // For a link: where it points, relative to the scratch folder.
+    std::string target = {};
+};
+
+void Make(const TScratchDir& dir, const std::vector<TFile>& files) {
+    for (const TFile& file : files) {
+        fs::path path = dir / file.path;
+        fs::create_directories(path.parent_path());
+        if (file.fixture == TFixture::Link)
+            fs::create_symlink(dir / file.target, path);
+        else
+            test::WriteFile(path, ContentOf(file.fixture));
+    }
+}
+
+// A plan as lines, with paths relative to the scratch folder: "ORIGINAL <- EDIT, EDIT" for each pair,
+// then "EDIT: REASON" for each edit left without an original.
+std::vector<std::string> Describe(const TShootPlan& plan, const fs::path& root) {
+    auto relative = [&](const std::string& path) { return fs::path(path).lexically_relative(root).string(); };
+    std::vector<std::string> lines;
+    for (const TShootPair& pair : plan.Pairs) {
+        std::string line = relative(pair.Original) + " <-";
+        for (size_t i = 0; i < pair.Edits.size(); ++i)
+            line += (i == 0 ? " " : ", ") + relative(pair.Edits[i]);
+        lines.push_back(line);
+    }
+    for (const TUnpairedEdit& unpaired : plan.Unpaired)
+        lines.push_back(relative(unpaired.Edit) + ": " + unpaired.Reason);
+    return lines;
+}
+
+struct TPairingCase {
+    const char* name;
+    std::vector<TFile> files;
+    std::string originals, edits;
+    bool recursive;
+    std::vector<std::string> plan;
+};
+
+void PrintTo(const TPairingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShootPairingRules : public testing::TestWithParam<TPairingCase> {};
+
+TEST_P(ShootPairingRules, Pair) {
+    const TPairingCase& c = GetParam();
+    TScratchDir dir;
+    Make(dir, c.files);
+    TShootPlan plan = PairShoot((dir / c.originals).string(), (dir / c.edits).string(), c.recursive);
+    EXPECT_EQ(Describe(plan, dir.Path()), c.plan);
+}
+
+using F = TFixture;
+// The line of an edit left without an original for want of one.
+std::string NoOriginal(const std::string& edit) {
+    return edit + ": no original named like it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShootPairing, ShootPairingRules,
+    testing::Values(
+        TPairingCase{
+            "SuffixesThatEditorsAdd",
+            {{"o/IMG_0042.jpg", F::Jpeg},
+             {"e/IMG_0042.jpg", F::Jpeg},
+             {"e/IMG_0042-edit.jpg", F::Jpeg},
+             {"e/IMG_0042_1.jpg", F::Jpeg},
+             {"e/IMG_0042 (2).jpg", F::Jpeg},
+             {"e/IMG_00421.jpg", F::Jpeg},
+             {"e/IMG_004.jpg", F::Jpeg}},
+            "o",
+            "e",
+            false,
+            {"o/IMG_0042.jpg <- e/IMG_0042 (2).jpg, e/IMG_0042-edit.jpg, e/IMG_0042.jpg, e/IMG_0042_1.jpg",
+             NoOriginal("e/IMG_004.jpg"), NoOriginal("e/IMG_00421.jpg")}},
+        TPairingCase{"CaseIsIgnored",
+                     {{"o/IMG_0042.jpg", F::Jpeg}, {"e/img_0042-Edit.JPG", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_0042.jpg <- e/img_0042-Edit.JPG"}},
+        TPairingCase{"TheLongestNameWins",
+                     {{"o/IMG_0042.jpg", F::Jpeg},
+                      {"o/IMG_0042_1.jpg", F::Jpeg},
+                      {"e/IMG_0042_1.jpg", F::Jpeg},
+                      {"e/IMG_0042_1-edit.jpg", F::Jpeg},
+                      {"e/IMG_0042_2.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_0042.jpg <- e/IMG_0042_2.jpg",
+                      "o/IMG_0042_1.jpg <- e/IMG_0042_1-edit.jpg, e/IMG_0042_1.jpg"}},
+        TPairingCase{"OnlyTheLastExtensionIsCut",
+                     {{"o/a.b.jpg", F::Jpeg},
+                      {"o/README", F::Jpeg},
+                      {"e/a.b-edit.jpg", F::Jpeg},
+                      {"e/a.jpg", F::Jpeg},
+                      {"e/README_1.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/README <- e/README_1.jpg", "o/a.b.jpg <- e/a.b-edit.jpg", NoOriginal("e/a.jpg")}},
+        TPairingCase{
+            "ARawWinsOverAJpegOverTheRest",
+            {{"o/IMG_1.dng", F::Dng},
+             {"o/IMG_1.jpg", F::Jpeg},
+             {"o/IMG_1.tif", F::Tiff},
+             {"o/IMG_1.psd", F::Psd},
+             {"o/IMG_2.CR2", F::MakerNoteRaw},
+             {"o/IMG_2.JPG", F::Jpeg},
+             {"o/IMG_3.tif", F::Tiff},
+             {"o/IMG_3.jpg", F::Jpeg},
+             {"o/IMG_3.psd", F::Psd},
+             {"e/IMG_1-edit.jpg", F::Jpeg},
+             {"e/IMG_2.jpg", F::Jpeg},
+             {"e/IMG_3.jpg", F::Jpeg}},
+            "o",
+            "e",
+            false,
+            {"o/IMG_1.dng <- e/IMG_1-edit.jpg", "o/IMG_2.CR2 <- e/IMG_2.jpg", "o/IMG_3.jpg <- e/IMG_3.jpg"}},
+        TPairingCase{"OriginalsOfOneKindAndNameAreAmbiguous",
+                     {{"o/IMG_4.tif", F::Tiff},
+                      {"o/IMG_4.psd", F::Psd},
+                      {"o/IMG_5.jpg", F::Jpeg},
+                      {"o/img_5.jpeg", F::Jpeg},
+                      {"e/IMG_4.jpg", F::Jpeg},
+                      {"e/IMG_5-edit.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"e/IMG_4.jpg: several originals named IMG_4",
+                      "e/IMG_5-edit.jpg: several originals named IMG_5"}},
+        TPairingCase{"ContentDecidesNotTheExtension",
+                     {{"o/IMG_6.dng", F::Text},
+                      {"o/IMG_6.png", F::Jpeg},
+                      {"o/IMG_7.jpg", F::Text},
+                      {"e/IMG_6.jpg", F::Jpeg},
+                      {"e/IMG_7.jpg", F::Jpeg},
+                      {"e/IMG_6-notes.jpg", F::Text},
+                      {"e/IMG_6_1.tif", F::Tiff},
+                      {"e/IMG_6_2", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_6.png <- e/IMG_6.jpg, e/IMG_6_2", NoOriginal("e/IMG_7.jpg")}},
+        TPairingCase{"EditsWithoutOriginals",
+                     {{"o/IMG_1.jpg", F::Jpeg}, {"e/DSC_1.jpg", F::Jpeg}, {"e/IMG_2.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {NoOriginal("e/DSC_1.jpg"), NoOriginal("e/IMG_2.jpg")}},
+        TPairingCase{"SubFoldersStayOutWithoutRecursive",
+                     {{"o/IMG_1.jpg", F::Jpeg},
+                      {"o/day2/IMG_2.jpg", F::Jpeg},
+                      {"e/IMG_1.jpg", F::Jpeg},
+                      {"e/IMG_2.jpg", F::Jpeg},
+                      {"e/day2/IMG_2-edit.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_1.jpg <- e/IMG_1.jpg", NoOriginal("e/IMG_2.jpg")}},
+        TPairingCase{"RecursiveSearchesEverySubFolder",
+                     {{"o/IMG_1.jpg", F::Jpeg},
+                      {"o/day2/late/IMG_2.jpg", F::Jpeg},
+                      {"e/IMG_1.jpg", F::Jpeg},
+                      {"e/IMG_2.jpg", F::Jpeg},
+                      {"e/day2/IMG_2-edit.jpg", F::Jpeg},
+                      {"e/best/IMG_1_1.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     true,
+                     {"o/IMG_1.jpg <- e/IMG_1.jpg, e/best/IMG_1_1.jpg",
+                      "o/day2/late/IMG_2.jpg <- e/IMG_2.jpg, e/day2/IMG_2-edit.jpg"}},
+        TPairingCase{"TheSameRelativeFolderDecidesBetweenEquals",
+                     {{"o/day1/IMG_1.jpg", F::Jpeg},
+                      {"o/day2/IMG_1.jpg", F::Jpeg},
+                      {"o/Day3/sub/IMG_1.jpg", F::Jpeg},
+                      {"e/day1/IMG_1-edit.jpg", F::Jpeg},
+                      {"e/day2/IMG_1.jpg", F::Jpeg},
+                      {"e/day3/SUB/IMG_1.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     true,
+                     {"o/Day3/sub/IMG_1.jpg <- e/day3/SUB/IMG_1.jpg",
+                      "o/day1/IMG_1.jpg <- e/day1/IMG_1-edit.jpg", "o/day2/IMG_1.jpg <- e/day2/IMG_1.jpg"}},
+        TPairingCase{"EqualsInOtherFoldersAreAmbiguous",
+                     {{"o/day1/IMG_1.jpg", F::Jpeg},
+                      {"o/day2/IMG_1.jpg", F::Jpeg},
+                      {"e/IMG_1.jpg", F::Jpeg},
+                      {"e/day3/IMG_1-edit.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     true,
+                     {"e/IMG_1.jpg: several originals named IMG_1",
+                      "e/day3/IMG_1-edit.jpg: several originals named IMG_1"}},
+        TPairingCase{
+            "TheKindGoesBeforeTheFolder",
+            {{"o/day1/IMG_1.jpg", F::Jpeg}, {"o/raw/IMG_1.dng", F::Dng}, {"e/day1/IMG_1.jpg", F::Jpeg}},
+            "o",
+            "e",
+            true,
+            {"o/raw/IMG_1.dng <- e/day1/IMG_1.jpg"}},
+        TPairingCase{"BackupsAndTemporaryFilesAreSkipped",
+                     {{"o/IMG_1.jpg", F::Jpeg},
+                      {"o/IMG_2.jpg", F::Jpeg},
+                      {"o/IMG_3.jpg", F::Jpeg},
+                      {"o/.lumivo-IMG_4.jpg", F::Jpeg},
+                      {"e/IMG_1.jpg", F::Jpeg},
+                      {"e/IMG_1_original.jpg", F::Jpeg},
+                      {"e/.lumivo-IMG_1.jpg", F::Jpeg},
+                      // No file of its own beside it, and another extension: these are edits.
+                      {"e/IMG_2_original.jpg", F::Jpeg},
+                      {"e/IMG_3.jpg", F::Jpeg},
+                      {"e/IMG_3_original.jpeg", F::Jpeg},
+                      {"e/IMG_4.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_1.jpg <- e/IMG_1.jpg", "o/IMG_2.jpg <- e/IMG_2_original.jpg",
+                      "o/IMG_3.jpg <- e/IMG_3.jpg, e/IMG_3_original.jpeg", NoOriginal("e/IMG_4.jpg")}},
+        TPairingCase{
+            "ABackupIsOnlyOneBesideItsFile",
+            {{"o/IMG_1.jpg", F::Jpeg}, {"e/IMG_1.jpg", F::Jpeg}, {"e/old/IMG_1_original.jpg", F::Jpeg}},
+            "o",
+            "e",
+            true,
+            {"o/IMG_1.jpg <- e/IMG_1.jpg, e/old/IMG_1_original.jpg"}},
+        TPairingCase{"OneFolderForBothPairsNoFileWithItself",
+                     {{"shoot/IMG_1.jpg", F::Jpeg},
+                      {"shoot/IMG_1-edit.jpg", F::Jpeg},
+                      {"shoot/IMG_2.dng", F::Dng},
+                      {"shoot/IMG_2_1.jpg", F::Jpeg}},
+                     "shoot",
+                     "shoot",
+                     false,
+                     {"shoot/IMG_1.jpg <- shoot/IMG_1-edit.jpg", "shoot/IMG_2.dng <- shoot/IMG_2_1.jpg"}},
+        TPairingCase{"EditsInsideTheOriginalsFolder",
+                     {{"shoot/IMG_1.jpg", F::Jpeg}, {"shoot/edits/IMG_1.jpg", F::Jpeg}},
+                     "shoot",
+                     "shoot/edits",
+                     true,
+                     {"shoot/IMG_1.jpg <- shoot/edits/IMG_1.jpg"}},
+        TPairingCase{"LinksToFilesCountLinksToFoldersAreNotFollowed",
+                     {{"elsewhere/IMG_1.jpg", F::Jpeg},
+                      {"elsewhere/IMG_1-edit.jpg", F::Jpeg},
+                      {"o/IMG_1.jpg", F::Link, "elsewhere/IMG_1.jpg"},
+                      {"o/IMG_2.jpg", F::Jpeg},
+                      {"e/IMG_1.jpg", F::Jpeg},
+                      {"e/linked", F::Link, "elsewhere"},
+                      {"e/IMG_2-edit.jpg", F::Link, "elsewhere/IMG_1-edit.jpg"},
+                      // The original itself under another name is neither its edit nor an edit without one.
+                      {"e/IMG_2.jpg", F::Link, "o/IMG_2.jpg"},
+                      {"e/IMG_3.jpg", F::Link, "elsewhere/missing.jpg"}},
+                     "o",
+                     "e",
+                     true,
+                     {"o/IMG_1.jpg <- e/IMG_1.jpg", "o/IMG_2.jpg <- e/IMG_2-edit.jpg"}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(ShootPairing, AFileThatCannotBeOpenedTakesNoPart) {
+    TScratchDir dir;
+    Make(dir, {{"o/IMG_1.dng", F::Dng},
+               {"o/IMG_1.jpg", F::Jpeg},
+               {"e/IMG_1.jpg", F::Jpeg},
+               {"e/IMG_1-edit.jpg", F::Jpeg}});
+    // Held by a writer that shuts everybody out, as a save in progress does.
+    TFileStream lockedOriginal((dir / "o/IMG_1.dng").string(), fmOpenReadWrite | fmShareExclusive);
+    TFileStream lockedEdit((dir / "e/IMG_1-edit.jpg").string(), fmOpenReadWrite | fmShareExclusive);
+    TShootPlan plan = PairShoot((dir / "o").string(), (dir / "e").string(), false);
+    EXPECT_EQ(Describe(plan, dir.Path()), std::vector<std::string>{"o/IMG_1.jpg <- e/IMG_1.jpg"});
+}
+
+TEST(ShootPairing, AMissingFolderRaises) {
+    TScratchDir dir;
+    Make(dir, {{"folder/IMG_1.jpg", F::Jpeg}, {"file", F::Jpeg}});
+    const std::string folder = (dir / "folder").string();
+    struct {
+        const char* name;
+        std::string originals, edits, culprit;
+    } const cases[] = {
+        {"missing originals", (dir / "missing").string(), folder, (dir / "missing").string()},
+        {"missing edits", folder, (dir / "missing").string(), (dir / "missing").string()},
+        {"originals are a file", (dir / "file").string(), folder, (dir / "file").string()},
+        {"edits are a file", folder, (dir / "file").string(), (dir / "file").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            PairShoot(c.originals, c.edits, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find(c.culprit), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST(ShootPairing, OriginalKindsByContent) {
+    TScratchDir dir;
+    Make(dir, {{"raw.cr2", F::MakerNoteRaw},
+               {"raw.tif", F::Dng},
+               {"picture.dng", F::Jpeg},
+               {"plain.dng", F::Tiff},
+               {"layers.jpg", F::Psd},
+               {"notes.jpg", F::Text},
+               {"link.jpg", F::Link, "raw.cr2"},
+               {"folder/x.jpg", F::Jpeg}});
+    test::WriteFile(dir / "empty.jpg", {});
+    struct {
+        const char* file;
+        std::optional<TOriginalKind> kind;
+    } const cases[] = {
+        {"raw.cr2", TOriginalKind::Raw},
+        {"raw.tif", TOriginalKind::Raw},
+        {"picture.dng", TOriginalKind::Jpeg},
+        {"plain.dng", TOriginalKind::Other},
+        {"layers.jpg", TOriginalKind::Other},
+        {"notes.jpg", std::nullopt},
+        {"link.jpg", TOriginalKind::Raw},
+        {"empty.jpg", std::nullopt},
+        {"folder", std::nullopt},
+        {"missing.jpg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(OriginalKindOf((dir / c.file).string()), c.kind);
+    }
+}
+
+}  // namespace
+}  // namespace lumivo
