@@ -182,12 +182,16 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
         ->check(CLI::IsMember({"keep", "auto", "reset"}));
     AddNoIPTCFlag(*command, options->NoIPTC);
     AddKeepingFlags(*command, options->PreserveTime, options->Backup);
-    command->add_flag("--pair", options->Pair,
-                      "SOURCE is a folder of originals and DEST one folder of edits: each edit takes the "
-                      "metadata of the original named like it");
-    command->add_flag("--dry-run", options->DryRun, "with --pair: print the pairing and change nothing");
-    command->add_flag("--recursive", options->Recursive, "with --pair: search the folders' sub-folders too");
-    command->add_flag("--strict", options->Strict, "with --pair: an edit without an original fails the run");
+    CLI::Option* pair =
+        command->add_flag("--pair", options->Pair,
+                          "SOURCE is a folder of originals and DEST one folder of edits: each edit takes the "
+                          "metadata of the original named like it");
+    command->add_flag("--dry-run", options->DryRun, "with --pair: print the pairing and change nothing")
+        ->needs(pair);
+    command->add_flag("--recursive", options->Recursive, "with --pair: search the folders' sub-folders too")
+        ->needs(pair);
+    command->add_flag("--strict", options->Strict, "with --pair: an edit without an original fails the run")
+        ->needs(pair);
     command->add_flag("--debug", options->Debug, "say on standard error each time a source file is read");
     command
         ->add_option("SOURCE", options->Source,

@@ -50,7 +50,13 @@ std::string BackupNameFor(const std::string& fileName) {
 bool WriteBackupCopy(const std::string& fileName) {
     const std::string backup = BackupNameFor(fileName);
     struct stat existing {};
-    if (::lstat(backup.c_str(), &existing) == 0) return false;
+    if (::lstat(backup.c_str(), &existing) == 0) {
+        // An earlier backup stays as it is; anything else under its name (a folder, a link that
+        // leads nowhere) is none, and the file would go without one.
+        if (::stat(backup.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return false;
+        throw EInOutError(
+            Format("cannot keep a backup of %s: %s is there and is no file", {fileName, backup}), EEXIST);
+    }
     TFileStream source(fileName, fmOpenRead | fmShareDenyWrite);
     struct stat info {};
     if (::fstat(source.Handle(), &info) != 0) Raise("cannot read", fileName, errno);

@@ -10,7 +10,8 @@ namespace lumivo {
 std::string BackupNameFor(const std::string& fileName);
 
 // Copies the file's content to its backup name unless a file of that name is there (an earlier
-// backup holds older content and is never replaced); answers whether it wrote one. The copy is
+// backup holds older content and is never replaced); answers whether it wrote one. Something
+// else under the name (a folder, a dangling link) raises EInOutError. The copy is
 // whole and synced before it takes the name, so no half backup ever stands under it, and it gets
 // the file's permissions. Raises EFOpenError or EInOutError, leaving nothing behind.
 bool WriteBackupCopy(const std::string& fileName);

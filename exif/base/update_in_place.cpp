@@ -68,11 +68,21 @@ bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
         int error = errno;
         // Not permitted, or an id this user namespace cannot name.
         if (error == EPERM || error == EINVAL) return false;
-        RaiseOSError(file.FileName(), error);
+        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Chown)}), error);
     }
     // Some file systems accept a change of owner and ignore it.
     now = StatOf(file);
     return now.st_uid == original.st_uid && now.st_gid == original.st_gid;
+}
+
+// Never fails the update: after the rename it has succeeded whatever this answers, and a folder
+// that cannot be synced (some file systems refuse) only leaves a name's durability to the system;
+// reporting a failed save would make the caller believe the file is unchanged.
+void SyncFolder(const std::string& folder) noexcept {
+    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;
+    (void)::fsync(handle);
+    ::close(handle);
 }
 
 // A full disk then stops the copy-back before its first byte, while the original is still whole.
@@ -85,7 +95,8 @@ void ReserveSpace(const TFileStream& file, int64_t size) {
                  : ::fallocate(file.Handle(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
     // Without preallocation the copy goes on unreserved.
-    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS) RaiseOSError(file.FileName(), errno);
+    if (rc != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Allocate)}), errno);
 }
 
 // Writes the finished new content over the original's own inode, so that its owner, group, links
@@ -96,6 +107,8 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
     // From the first byte written on, the new content may be the only whole copy of the picture
     // (should the copy fail or the process die), so it takes a name no cleaner of leftovers takes.
     replacement.RenameTo(replacement.Path() + std::string(WholeCopySuffix));
+    // Synced, so that no crash can bring back the old name, which a cleanup of leftovers takes.
+    SyncFolder(replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1));
     // Written as someone other than the owner, the file loses its set-id bits to the system.
     original.SetPosition(0);
     content.SetPosition(0);
@@ -124,16 +137,6 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
                                  {original.FileName(), replacement.Path(), e.Message()}),
                           ioError != nullptr ? ioError->ErrorCode() : EIO);
     }
-}
-
-// Runs once the rename has happened, so the update has succeeded whatever this answers: a folder
-// that cannot be synced (some file systems refuse) only leaves the new name's durability to the
-// system, and reporting a failed save would make the caller believe the file is unchanged.
-void SyncFolder(const std::string& folder) noexcept {
-    int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return;
-    (void)::fsync(handle);
-    ::close(handle);
 }
 
 }  // namespace
@@ -206,17 +209,18 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
     // After the owner, whose change clears set-id bits; they come along only with the owner.
     if (replaceable && (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)) {
-        RaiseOSError(replacement.Path(), errno);
+        RaiseOSError(Format("%s: %s failed", {replacement.Path(), FileOpName(TFileOp::Chmod)}), errno);
     }
     out.Flush();
     if (!replaceable) {
         CopyBack(out, original, replacement);
         return;
     }
-    replacement.Close();
+    // Renamed while still open and locked: a cleanup of leftovers must not take it in between.
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);
     replacement.Keep();
+    replacement.Close();
     SyncFolder(folder);
 }
 

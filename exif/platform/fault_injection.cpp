@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 namespace lumivo {
 
@@ -39,6 +41,15 @@ std::atomic<uint64_t> Target{0};
 std::atomic<uint64_t> Count{0};
 std::atomic<int> Error{0};
 std::atomic<bool> Fired{false};
+std::atomic<uint64_t> Operations{0};
+
+uint64_t KillAt() {
+    static const uint64_t at = [] {
+        const char* value = std::getenv("LUMIVO_KILL_AT_FILE_OP");
+        return value != nullptr ? std::strtoull(value, nullptr, 10) : 0;
+    }();
+    return at;
+}
 
 }  // namespace
 
@@ -55,6 +66,7 @@ bool FileFaultFired() {
 }
 
 bool InjectFileFault(TFileOp) {
+    if (uint64_t at = KillAt(); at != 0 && ++Operations == at) ::raise(SIGKILL);
     if (Target == 0) return false;
     if (++Count != Target) return false;
     Target = 0;

@@ -12,6 +12,9 @@ enum class TFileOp : uint8_t { Open, Read, Write, Sync, Truncate, Rename, Chown,
 const char* FileOpName(TFileOp op);
 
 #ifdef LUMIVO_FAULT_INJECTION
+// Besides, the environment variable LUMIVO_KILL_AT_FILE_OP=N kills the process (SIGKILL) at its
+// Nth checked operation, so that a test can stop a run at each of its steps.
+
 // From now on the nth checked operation (counting from 1) fails with the error, once; 0 disarms.
 // The counter is process-wide: arm it only where one thread works on files.
 void ArmFileFault(uint64_t nth, int error);

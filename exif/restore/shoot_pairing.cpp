@@ -163,23 +163,51 @@ struct TMatch {
     std::string Reason;
 };
 
-// Of the originals with the winning name: the best kind, then the edit's own relative folder.
+// Of the originals with the winning name, the shot is chosen by folder and then the best kind:
+// originals of one name in different folders are different shots (camera numbers start again),
+// while a raw and the camera's JPEG of one shot stand together. So the edit's own relative folder
+// decides, or else the one folder all candidates share; candidates in several other folders, or
+// several of the best kind in one, leave the edit unpaired.
 TMatch Choose(const std::vector<TOriginal>& originals, std::vector<size_t> candidates,
               const TFoundFile& edit) {
-    auto rank = [&](size_t i) { return static_cast<int>(originals[i].Kind); };
-    int best = rank(*std::min_element(candidates.begin(), candidates.end(),
-                                      [&](size_t a, size_t b) { return rank(a) < rank(b); }));
-    std::erase_if(candidates, [&](size_t i) { return rank(i) != best; });
-    if (candidates.size() == 1) return {candidates.front(), {}};
-    std::vector<size_t> sameFolder;
-    for (size_t i : candidates)
-        if (originals[i].File.Folder == edit.Folder) sameFolder.push_back(i);
-    if (sameFolder.size() == 1) return {sameFolder.front(), {}};
-    const std::vector<size_t>& undecided = sameFolder.empty() ? candidates : sameFolder;
+    auto inFolder = [&](const std::string& folder) {
+        std::vector<size_t> found;
+        for (size_t i : candidates)
+            if (originals[i].File.Folder == folder) found.push_back(i);
+        return found;
+    };
+    std::vector<size_t> shot = inFolder(edit.Folder);
+    if (shot.empty()) {
+        shot = inFolder(originals[candidates.front()].File.Folder);
+        if (shot.size() != candidates.size()) shot.clear();
+    }
+    if (!shot.empty()) {
+        auto rank = [&](size_t i) { return static_cast<int>(originals[i].Kind); };
+        int best = rank(*std::min_element(shot.begin(), shot.end(),
+                                          [&](size_t a, size_t b) { return rank(a) < rank(b); }));
+        std::erase_if(shot, [&](size_t i) { return rank(i) != best; });
+        if (shot.size() == 1) return {shot.front(), {}};
+    }
+    const std::vector<size_t>& undecided = shot.empty() ? candidates : shot;
     size_t first = *std::min_element(undecided.begin(), undecided.end(), [&](size_t a, size_t b) {
         return originals[a].File.Path < originals[b].File.Path;
     });
     return {std::nullopt, "several originals named " + std::string(Stem(originals[first].File.FileName))};
+}
+
+// In folders that overlap, the camera's JPEG beside its raw (one name, several originals in one
+// folder, this file among them) is an original and no edit of the raw.
+bool IsCameraSibling(const std::vector<TOriginal>& originals, const TOriginalsByName& byName,
+                     const TFoundFile& edit) {
+    auto found = byName.find(Folded(Stem(edit.FileName)));
+    if (found == byName.end() || found->second.size() < 2) return false;
+    auto folderOf = [](const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); };
+    auto self = std::find_if(found->second.begin(), found->second.end(),
+                             [&](size_t i) { return originals[i].File.SameFileAs(edit); });
+    if (self == found->second.end()) return false;
+    const std::string folder = folderOf(originals[*self].File.Path);
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](size_t i) { return i != *self && folderOf(originals[i].File.Path) == folder; });
 }
 
 // Only the prefixes that end at a name boundary can match, longest first; a prefix whose only
@@ -238,6 +266,7 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     std::map<std::string, std::vector<std::string>> editsOf;
     for (const TFoundFile& edit : editFiles) {
         if (!IsJpegFile(edit.Path)) continue;
+        if (IsCameraSibling(found, byName, edit)) continue;
         TMatch match = Match(found, byName, edit);
         if (match.Original) {
             editsOf[found[*match.Original].File.Path].push_back(edit.Path);
@@ -246,6 +275,18 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
             plan.Unpaired.push_back({edit.Path, std::move(match.Reason)});
         }
     }
+    // A file that is the original of other edits is not restored itself: it would be read and
+    // written at once, and which of the two it is cannot be told.
+    std::set<std::string> sources;
+    for (const auto& [original, pairedEdits] : editsOf) sources.insert(original);
+    for (auto& [original, pairedEdits] : editsOf) {
+        std::erase_if(pairedEdits, [&](const std::string& edit) {
+            if (!sources.contains(edit)) return false;
+            plan.Unpaired.push_back({edit, "is itself the original of other edits"});
+            return true;
+        });
+    }
+    std::erase_if(editsOf, [](const auto& entry) { return entry.second.empty(); });
     for (auto& [original, pairedEdits] : editsOf) {
         std::sort(pairedEdits.begin(), pairedEdits.end());
         plan.Pairs.push_back({original, std::move(pairedEdits)});

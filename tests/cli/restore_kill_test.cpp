@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exif/base/update_in_place.h"
+#include "exif/model/exif_data.h"
 #include "restore/picture_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/shell.h"
@@ -25,15 +26,20 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-// Starts lumivo-cli restore on one worker, its output thrown away.
-pid_t StartRestore(const std::string& source, const std::vector<fs::path>& destinations) {
-    std::vector<std::string> args = {LUMIVO_CLI, "restore", "--quiet", "--jobs", "1", source};
+// Starts lumivo-cli restore on one worker, its output thrown away; killAt > 0 has the test build
+// kill it at that file operation.
+pid_t StartRestore(const std::string& source, const std::vector<fs::path>& destinations,
+                   const std::vector<std::string>& options = {}, uint64_t killAt = 0) {
+    std::vector<std::string> args = {LUMIVO_CLI, "restore", "--quiet", "--jobs", "1"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(source);
     for (const auto& d : destinations) args.push_back(d.string());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (killAt > 0) ::setenv("LUMIVO_KILL_AT_FILE_OP", std::to_string(killAt).c_str(), 1);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         ::execv(argv[0], argv.data());
@@ -117,6 +123,88 @@ TEST(RestoreKilled, EveryPictureIsUntouchedOrWholeAndTheNextRunClearsTheLeftover
         EXPECT_EQ(Exiv2Make(destinations[i]), make);
     }
 }
+
+// The same, stopped at each file operation in turn instead of at random moments, along the ways a
+// save can go: renamed over the original, copied back over a file with two names, with a backup.
+struct TKillCase {
+    const char* name;
+    bool hardLink;
+    bool backup;
+};
+
+class RestoreKilledAtEveryStep : public testing::TestWithParam<TKillCase> {};
+
+// The camera's make, as the library reads it; empty when the file holds no readable Exif data.
+std::string MakeOf(const fs::path& file) {
+    TExifData data;
+    try {
+        if (!data.LoadFromGraphic(file.string())) return {};
+    } catch (const Exception&) {
+        return {};
+    }
+    return data.CameraMake();
+}
+
+TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
+    const fs::path source = test::CorpusDir() / "jpeg/Canon_40D.jpg";
+    const std::string make = MakeOf(source);
+    const Bytes original = test::EditedCopy(test::CorpusDir() / "jpeg/DSCN0010.jpg");
+    test::TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg", backup = dir / "photo_original.jpg";
+    std::vector<std::string> options;
+    if (GetParam().backup) options.push_back("--backup");
+    bool completed = false;
+    uint64_t at = 1;
+    for (; at <= 2000 && !completed; ++at) {
+        SCOPED_TRACE("killed at file operation " + std::to_string(at));
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+        test::WriteFile(photo, original);
+        if (GetParam().hardLink) fs::create_hard_link(photo, link);
+
+        int status = Wait(StartRestore(source.string(), {photo}, options, at));
+        completed = WIFEXITED(status);
+        if (completed) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(Leftovers(dir.Path()).empty());
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        }
+        const Bytes now = test::ReadFile(photo);
+        bool whole = now == original ||
+                     (test::CompressedData(now) == test::CompressedData(original) && MakeOf(photo) == make);
+        // A copy-back stopped midway leaves the original partly written; the new content is then
+        // whole under the name no cleanup takes.
+        std::vector<std::string> kept;
+        for (const auto& name : Leftovers(dir.Path())) {
+            if (name.ends_with(WholeCopySuffix)) kept.push_back(name);
+        }
+        if (!whole) {
+            ASSERT_TRUE(GetParam().hardLink) << "only a copy-back writes over the original";
+            ASSERT_EQ(kept.size(), 1u);
+            const Bytes copy = test::ReadFile(dir / kept[0]);
+            EXPECT_EQ(test::CompressedData(copy), test::CompressedData(original));
+        }
+        if (fs::exists(backup)) {
+            EXPECT_EQ(test::ReadFile(backup), original) << "no half backup under its name";
+        }
+        EXPECT_LE(Leftovers(dir.Path()).size(), 1u);
+        if (GetParam().hardLink) {
+            EXPECT_EQ(test::ReadFile(link), now) << "both names see one file";
+        }
+    }
+    EXPECT_TRUE(completed) << "the run never got through all its file operations";
+    EXPECT_GT(at, 10u) << "a run was stopped at each of its steps";
+    // What a stopped run left goes with the next one.
+    test::WriteFile(dir / ".lumivo-a1b2c3", original);
+    ASSERT_EQ(Wait(StartRestore(source.string(), {photo}, options)), 0);
+    EXPECT_TRUE(Leftovers(dir.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RestoreKilled, RestoreKilledAtEveryStep,
+                         testing::Values(TKillCase{"Rename", false, false},
+                                         TKillCase{"CopyBack", true, false},
+                                         TKillCase{"Backup", false, true}),
+                         [](const testing::TestParamInfo<TKillCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace lumivo

@@ -109,6 +109,7 @@ TEST(RestoreShoot, TwoHundredEditsOfFiftyOriginalsTakeTheirOwnOriginalsMetadataR
     }
     ASSERT_EQ(result["unpaired"].size(), 1u);
     EXPECT_EQ(result["unpaired"][0]["file"], (edits / "DSC_9999.jpg").string());
+    EXPECT_EQ(result["unpaired"][0]["reason"], "no original named like it");
 
     // Each original was read once, however many edits it has.
     std::map<std::string, int> reads;
@@ -157,14 +158,21 @@ TEST(RestoreShoot, DryRunChangesNothingAndStrictFailsForAnEditWithoutAnOriginal)
                                            {"files", json::array({(edits / "IMG_0002_1.jpg").string()})}}}));
     EXPECT_EQ(plan["unpaired"][0]["file"], (edits / "other.jpg").string());
 
-    test::TRun strictRun =
-        test::RunCli({"restore", "--pair", "--strict", "--quiet", originals.string(), edits.string()});
+    test::TRun strictRun = test::RunCli(
+        {"restore", "--pair", "--strict", "--backup", "--quiet", originals.string(), edits.string()});
     EXPECT_EQ(strictRun.status, 1) << "the pair is restored, and the edit without an original fails the run";
     EXPECT_NE(test::ReadFile(edits / "IMG_0001-edit.jpg"), picture);
+    EXPECT_EQ(test::ReadFile(edits / "IMG_0001-edit_original.jpg"), picture);
+    EXPECT_NE(strictRun.out.find((edits / "IMG_0001-edit.jpg").string() + ": restored from " +
+                                 (originals / "IMG_0001.jpg").string() + ", 64 x 48, thumbnail 160 x 120\n"),
+              std::string::npos)
+        << strictRun.out;
     TExifData fromRaw;
     ASSERT_TRUE(fromRaw.LoadFromGraphic((edits / "IMG_0002_1.jpg").string()));
     EXPECT_EQ(fromRaw.CameraMake(), "Apple");
     EXPECT_EQ(test::RunCli({"restore", "--pair", originals.string()}).status, 2);
+    EXPECT_EQ(test::RunCli({"restore", "--recursive", originals.string(), edits.string()}).status, 2)
+        << "the pairing options need --pair";
     EXPECT_EQ(test::RunCli({"restore", "--pair", (dir / "missing").string(), edits.string()}).status, 1);
 }
 
