@@ -126,10 +126,17 @@ std::string AttributeWithoutNamespace(xmlNode* element, const char* name) {
     return Text(value.get());
 }
 
+// xml:lang qualifies a value (an Alt item's language); in RDF it is never a property of its own.
+bool IsLanguageQualifier(const xmlAttr* attribute) {
+    return NamespaceURIOf(reinterpret_cast<const xmlNode*>(attribute)) ==
+           "http://www.w3.org/XML/1998/namespace";
+}
+
+// Attributes that are properties: what an element without content holds as a structure.
 bool HasAttribute(xmlNode* node) {
     if (!IsElement(node)) return false;
     for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        if (!IsNamespaceDeclaration(a)) return true;
+        if (!IsNamespaceDeclaration(a) && !IsLanguageQualifier(a)) return true;
     }
     return false;
 }

@@ -325,5 +325,27 @@ TEST(XMPPacketState, UnusualNamespaceNamesRegenerateAsTheyWereRead) {
     }
 }
 
+// xml:lang names an Alt item's language; an item with nothing but that is an empty value, and the
+// packet generated from it reads back alike.
+TEST(XMPPacketState, AnAltItemWithALanguageAndNoValueIsAnEmptyValue) {
+    TXMPPacket packet;
+    packet.SetRawXML(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"en\"/></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>");
+    TXMPProperty* title = packet.FindSchema(xsDublinCore)->FindProperty("title");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->SubPropertyCount(), 1);
+    EXPECT_EQ(title->GetSubProperty(0)->Kind(), xpSimple);
+    EXPECT_EQ(title->GetSubProperty(0)->Name(), "en");
+    packet.NotifyChanged();
+    const std::string generated = packet.RawXML();
+    TXMPPacket reread;
+    reread.SetRawXML(generated);
+    reread.NotifyChanged();
+    EXPECT_EQ(reread.RawXML(), generated);
+}
+
 }  // namespace
 }  // namespace lumivo
