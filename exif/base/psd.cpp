@@ -116,6 +116,23 @@ void WritePSDResourceSection(TStream& stream, const std::vector<std::shared_ptr<
     WritePSDResourceSection(stream, BlocksOf(blocks, false));
 }
 
+void RewritePSDWithResource(TStream& in, TStream& out, uint16_t typeID, IStreamPersistEx& data,
+                            const std::function<bool(IAdobeResBlock&)>& replaced) {
+    int64_t start = in.Position();
+    TPSDInfo info;
+    std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
+    if (!data.Empty()) blocks.push_back(MakeAdobeBlock(typeID, &data));
+    for (const auto& block : ScanPSDResourceBlocks(in, info)) {
+        if (!replaced(*block)) blocks.push_back(block);
+    }
+    WritePSDHeaderInfo(out, info);
+    WritePSDResourceSection(out, blocks);
+    in.SetPosition(start + info.LayersSectionOffset());
+    int64_t rest = in.Size() - in.Position();
+    if (rest > 0) out.CopyFrom(in, rest);
+    out.SetSize(out.Position());
+}
+
 std::shared_ptr<IJPEGSegment> MakeAdobeApp13Segment(std::span<const std::shared_ptr<IAdobeResBlock>> blocks) {
     auto segment = std::make_shared<TUserJPEGSegment>(jmAPP13);
     WriteRawBytes(segment->Data(), PhotoshopSignature);

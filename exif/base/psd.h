@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,6 +74,12 @@ void WritePSDHeaderInfo(TStream& stream, const TPSDInfo& info);
 void WritePSDResourceSection(TStream& stream, std::span<const std::shared_ptr<IAdobeResBlock>> blocks);
 // Entries that are not resource blocks count as null.
 void WritePSDResourceSection(TStream& stream, const std::vector<std::shared_ptr<IInterface>>& blocks);
+
+// Copies the PSD file at the input's position with the data as a resource of this ID, first in the
+// section (none when the data is Empty), in place of the blocks replaced answers true for; the
+// other resources and the rest of the file stay as they are.
+void RewritePSDWithResource(TStream& in, TStream& out, uint16_t typeID, IStreamPersistEx& data,
+                            const std::function<bool(IAdobeResBlock&)>& replaced);
 
 // An APP13 segment: "Photoshop 3.0", a zero byte and the blocks.
 std::shared_ptr<IJPEGSegment> MakeAdobeApp13Segment(std::span<const std::shared_ptr<IAdobeResBlock>> blocks);

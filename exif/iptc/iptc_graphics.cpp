@@ -58,28 +58,15 @@ std::shared_ptr<IMetadataBlock> FindIPTCBlock(TStream& stream, bool& isPicture) 
     return nullptr;
 }
 
-void WritePSDWithIPTC(TIPTCData& data, TStream& in, TStream& out) {
-    int64_t start = in.Position();
-    TPSDInfo info;
-    std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
-    if (!data.Empty()) blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, &data));
-    for (const auto& block : ScanPSDResourceBlocks(in, info)) {
-        if (!block->IsIPTCBlock(true)) blocks.push_back(block);
-    }
-    WritePSDHeaderInfo(out, info);
-    WritePSDResourceSection(out, blocks);
-    in.SetPosition(start + info.LayersSectionOffset());
-    int64_t rest = in.Size() - in.Position();
-    if (rest > 0) out.CopyFrom(in, rest);
-    out.SetSize(out.Position());
-}
-
 TGetSaveMethod ChooserFor(TIPTCData& data) {
     return [&data](TStream& stream) -> TSaveMethod {
         if (StreamIsJPEG(stream))
             return [&data](TStream& in, TStream& out) { RewriteJPEGWithIPTC(in, out, data); };
         if (StreamIsPSD(stream))
-            return [&data](TStream& in, TStream& out) { WritePSDWithIPTC(data, in, out); };
+            return [&data](TStream& in, TStream& out) {
+                RewritePSDWithResource(in, out, AdobeIPTCBlockID, data,
+                                       [](IAdobeResBlock& block) { return block.IsIPTCBlock(true); });
+            };
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
             if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
             return [&data](TStream& in, TStream& out) {

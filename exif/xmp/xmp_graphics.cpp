@@ -20,22 +20,6 @@ void LoadBlock(TXMPPacket& packet, IMetadataBlock& block) {
     packet.LoadFromStream(block.Data());
 }
 
-void WritePSDWithPacket(TXMPPacket& packet, TStream& in, TStream& out) {
-    int64_t start = in.Position();
-    TPSDInfo info;
-    std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
-    if (!packet.Empty()) blocks.push_back(MakeAdobeBlock(AdobeXMPBlockID, &packet));
-    for (const auto& block : ScanPSDResourceBlocks(in, info)) {
-        if (!block->IsXMPBlock(true)) blocks.push_back(block);
-    }
-    WritePSDHeaderInfo(out, info);
-    WritePSDResourceSection(out, blocks);
-    in.SetPosition(start + info.LayersSectionOffset());
-    int64_t rest = in.Size() - in.Position();
-    if (rest > 0) out.CopyFrom(in, rest);
-    out.SetSize(out.Position());
-}
-
 }  // namespace
 
 bool TXMPPacket::LoadFromGraphic(TStream& stream) {
@@ -91,7 +75,10 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
                 [&packet](TStream& in, TStream& out) { RewriteJPEGWithMetadata(in, out, nullptr, &packet); };
         }
         if (StreamIsPSD(stream))
-            return [&packet](TStream& in, TStream& out) { WritePSDWithPacket(packet, in, out); };
+            return [&packet](TStream& in, TStream& out) {
+                RewritePSDWithResource(in, out, AdobeXMPBlockID, packet,
+                                       [](IAdobeResBlock& block) { return block.IsXMPBlock(true); });
+            };
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
             if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
             return [&packet](TStream& in, TStream& out) {

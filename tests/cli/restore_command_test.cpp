@@ -30,21 +30,11 @@ fs::path Corpus(const std::string& relative) {
     return test::CorpusDir() / relative;
 }
 
-struct TCliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using TCliRun = test::TRunWithErrors;
 
-// Standard error goes to a file (not a terminal), so that what the command writes there is seen.
-TCliRun RunRestore(const test::TScratchDir& dir, const std::vector<std::string>& args) {
-    std::string command = test::ShellQuote(LUMIVO_CLI) + " restore";
-    for (const auto& arg : args) command += " " + test::ShellQuote(arg);
-    const fs::path errors = dir / ".stderr";
-    test::TRun run = test::RunCommand("(" + command + " 2>" + test::ShellQuote(errors.string()) + ")");
-    Bytes err = test::ReadFile(errors);
-    fs::remove(errors);
-    return {run.status, run.out, std::string(err.begin(), err.end())};
+TCliRun RunRestore(const test::TScratchDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), "restore");
+    return test::RunCliWithErrors(dir.Path(), args);
 }
 
 std::vector<std::string> Keys(const json& object) {

@@ -29,23 +29,6 @@ bool HaveExiv2() {
     return test::RunCommand("command -v exiv2").status == 0;
 }
 
-// Standard output and standard error, the latter through a file.
-struct TCliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-TCliRun RunWithErrors(const test::TScratchDir& dir, const std::vector<std::string>& args) {
-    std::string command = test::ShellQuote(LUMIVO_CLI);
-    for (const auto& arg : args) command += " " + test::ShellQuote(arg);
-    const fs::path errors = dir / ".stderr";
-    test::TRun run = test::RunCommand("(" + command + " 2>" + test::ShellQuote(errors.string()) + ")");
-    Bytes err = test::ReadFile(errors);
-    fs::remove(errors);
-    return {run.status, run.out, std::string(err.begin(), err.end())};
-}
-
 std::string Exiv2Artist(const fs::path& file) {
     std::string out =
         test::RunCommand("exiv2 -q -K Exif.Image.Artist -Pv " + test::ShellQuote(file.string())).out;
@@ -94,8 +77,9 @@ TEST(RestoreShoot, TwoHundredEditsOfFiftyOriginalsTakeTheirOwnOriginalsMetadataR
     }
     test::WriteFile(edits / "DSC_9999.jpg", picture);
 
-    TCliRun run = RunWithErrors(dir, {"restore", "--pair", "--recursive", "--json", "--debug", "--jobs", "2",
-                                      originals.string(), edits.string()});
+    test::TRunWithErrors run =
+        test::RunCliWithErrors(dir.Path(), {"restore", "--pair", "--recursive", "--json", "--debug", "--jobs",
+                                            "2", originals.string(), edits.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     json result = json::parse(run.out);
     EXPECT_TRUE(result["error"].is_null());
