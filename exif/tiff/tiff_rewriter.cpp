@@ -476,34 +476,36 @@ void TTiffDirectoryRewriter::AddTag(TTiffTagID id, IStreamPersist* source, TTiff
     AddTag(std::make_shared<TFoundTiffTag>(id, dataType, source));
 }
 
-void TTiffDirectoryRewriter::AddSubDirectory(TTiffTagID offsetID,
-                                             std::shared_ptr<IFoundTiffDirectory> subDirectory,
-                                             ITiffRewriteCallback* callback) {
+void TTiffDirectoryRewriter::CheckSubDirectory(TTiffTagID offsetID) {
     CheckAdding();
     bool found;
     IndexOfTagToWrite(offsetID, found);
     if (found) throw ETagAlreadyExists(offsetID);
     if (FDepth + 1 > MaxSubDirectoryDepth) throw EInvalidOperation(STiffSubDirectoriesTooDeep);
-    auto sub =
-        std::make_unique<TTiffDirectoryRewriter>(FContext, std::move(subDirectory), callback, FDepth + 1);
+}
+
+void TTiffDirectoryRewriter::InsertSubDirectory(TTiffTagID offsetID,
+                                                std::unique_ptr<TTiffDirectoryRewriter> sub) {
+    // A callback may have asked to leave the directory out.
     if (!sub->FRewriteSource) return;
     std::vector<std::unique_ptr<TTiffDirectoryRewriter>> directories;
     directories.push_back(std::move(sub));
     Insert(std::make_unique<TTiffSubDirToWrite>(*this, offsetID, tdLong, std::move(directories)));
 }
 
+void TTiffDirectoryRewriter::AddSubDirectory(TTiffTagID offsetID,
+                                             std::shared_ptr<IFoundTiffDirectory> subDirectory,
+                                             ITiffRewriteCallback* callback) {
+    CheckSubDirectory(offsetID);
+    InsertSubDirectory(offsetID, std::make_unique<TTiffDirectoryRewriter>(FContext, std::move(subDirectory),
+                                                                          callback, FDepth + 1));
+}
+
 void TTiffDirectoryRewriter::AddSubDirectory(TTiffTagID offsetID, ITiffDirectory* subDirectory,
                                              ITiffRewriteCallback* callback) {
-    CheckAdding();
-    bool found;
-    IndexOfTagToWrite(offsetID, found);
-    if (found) throw ETagAlreadyExists(offsetID);
-    if (FDepth + 1 > MaxSubDirectoryDepth) throw EInvalidOperation(STiffSubDirectoriesTooDeep);
-    auto sub = std::make_unique<TTiffDirectoryRewriter>(FContext, subDirectory, callback, FDepth + 1);
-    if (!sub->FRewriteSource) return;
-    std::vector<std::unique_ptr<TTiffDirectoryRewriter>> directories;
-    directories.push_back(std::move(sub));
-    Insert(std::make_unique<TTiffSubDirToWrite>(*this, offsetID, tdLong, std::move(directories)));
+    CheckSubDirectory(offsetID);
+    InsertSubDirectory(
+        offsetID, std::make_unique<TTiffDirectoryRewriter>(FContext, subDirectory, callback, FDepth + 1));
 }
 
 void TTiffDirectoryRewriter::IgnoreDirectory() {

@@ -164,6 +164,9 @@ private:
                           ITiffRewriteCallback* callback);
     void Insert(std::unique_ptr<TTagToWrite> tag);
     void CheckAdding() const;
+    // Refuses a sub-directory whose offset tag is taken or that would nest too deep.
+    void CheckSubDirectory(TTiffTagID offsetID);
+    void InsertSubDirectory(TTiffTagID offsetID, std::unique_ptr<TTiffDirectoryRewriter> sub);
     size_t IndexOfTagToWrite(TTiffTagID id, bool& found) const;
     void LinkImageData();
     bool TryLinkImageData(TInternalTiffTagToWrite& offsets, TInternalTiffTagToWrite& byteCounts);

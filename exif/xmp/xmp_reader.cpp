@@ -37,6 +37,9 @@ std::string Text(const xmlChar* text) {
     return Chars(text);
 }
 
+// The namespace of xml:lang.
+constexpr const char* XMLNamespaceURI = "http://www.w3.org/XML/1998/namespace";
+
 const std::string& RDFURI() {
     return KnownNamespaceURI(xsRDF);
 }
@@ -128,8 +131,7 @@ std::string AttributeWithoutNamespace(xmlNode* element, const char* name) {
 
 // xml:lang qualifies a value (an Alt item's language); in RDF it is never a property of its own.
 bool IsLanguageQualifier(const xmlAttr* attribute) {
-    return NamespaceURIOf(reinterpret_cast<const xmlNode*>(attribute)) ==
-           "http://www.w3.org/XML/1998/namespace";
+    return NamespaceURIOf(reinterpret_cast<const xmlNode*>(attribute)) == XMLNamespaceURI;
 }
 
 // Attributes that are properties: what an element without content holds as a structure.
@@ -317,7 +319,7 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
         if (uri != schemaURI && CompareTextNoCase(uri, schemaURI) == 0) uri = schemaURI;
         if (p.FNamespaceInfo.UpdatePrefixAndURI(PrefixOf(node), uri)) p.FParentNamespace = false;
     } else if (parent->FKind == xpAltArray && IsElement(node)) {
-        p.FName = AttributeByNamespace(node, "lang", "http://www.w3.org/XML/1998/namespace");
+        p.FName = AttributeByNamespace(node, "lang", XMLNamespaceURI);
     }
     if (p.SupportsSubProperties() && content != nullptr) {
         if (p.FKind == xpStructure && !resource && IsElement(content)) {
@@ -335,8 +337,7 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
                 if (!HasQualifiedName(child, "rdf:li")) continue;
                 if (p.FKind == xpAltArray &&
                     xmlHasNsProp(child, reinterpret_cast<const xmlChar*>("lang"),
-                                 reinterpret_cast<const xmlChar*>("http://www.w3.org/XML/1998/namespace")) ==
-                        nullptr) {
+                                 reinterpret_cast<const xmlChar*>(XMLNamespaceURI)) == nullptr) {
                     continue;
                 }
             }
