@@ -13,6 +13,9 @@ inline constexpr const char* STagsOnlyDuringAddTagsToWrite = "Tags can only be a
 inline constexpr const char* SNoTagToAdd = "No tag to add";
 inline constexpr const char* STiffDataReused =
     "The TIFF data refers to the same bytes more often than a sound file can; it is not rewritten";
+inline constexpr const char* STiffImageDataDamaged =
+    "The TIFF file's image data lies outside the file or overlaps itself; saving would lose it, so the "
+    "file is not rewritten";
 inline constexpr const char* STiffRewriteTooLarge = "The rewritten TIFF data would be larger than 4 GB";
 inline constexpr const char* STiffSubDirectoriesTooDeep = "TIFF sub-directories are nested too deeply";
 inline constexpr const char* SNotOnlyASCII = "Tag may contain only ASCII string data";

@@ -22,9 +22,10 @@ bool IsUTF8Marker(const TIPTCTag& tag) {
            tag.ReadUTF8String() == UTF8Marker;
 }
 
-// Declared sizes beyond the data are kept, zero-filled, up to this; a size that would ask for more
-// memory than any real dataset needs is cut to the bytes present.
-constexpr int64_t MaxZeroFilledSize = 16 * 1024 * 1024;
+// Declared sizes beyond the data are kept, zero-filled, up to the most a plain dataset header can
+// declare; a larger (extended) size is cut to the bytes present, so that a few bytes of input can
+// never ask for megabytes of memory.
+constexpr int64_t MaxZeroFilledSize = 32767;
 
 }  // namespace
 

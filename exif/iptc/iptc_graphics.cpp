@@ -70,7 +70,7 @@ TGetSaveMethod ChooserFor(TIPTCData& data) {
         if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
             if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
             return [&data](TStream& in, TStream& out) {
-                RebuildTiffStream(in, out, &data.TiffRewriteCallback());
+                RebuildTiffPicture(in, out, &data.TiffRewriteCallback());
             };
         }
         return {};

@@ -27,7 +27,6 @@ constexpr int64_t TiffHeaderSize = 8;
 constexpr int64_t ThumbnailSizeLimit = 61440;
 constexpr int ThumbnailQualityCap = 90;
 constexpr uint16_t JPEGCompression = 6;
-constexpr TTiffTagID ttCompression = 259;
 constexpr int64_t MaxEntries = 65535;
 // The highest offset a value can have in a TIFF structure and still be followed by data.
 constexpr int64_t MaxPinnedOffset = 4294967280;

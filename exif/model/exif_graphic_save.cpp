@@ -200,7 +200,7 @@ void TExifData::SaveToTIFF(TStream& source, TStream& output, IStreamPersistEx* f
     // Padding reserves room for editing a JPEG segment in place and means nothing in a TIFF file.
     if (FRemovePaddingTagsOnSave) RemovePaddingTags();
     TMainDirectoryCallback callback(*this, fileIPTC);
-    RebuildTiffStream(source, output, &callback);
+    RebuildTiffPicture(source, output, &callback);
 }
 
 }  // namespace lumivo

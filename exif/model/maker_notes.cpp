@@ -13,8 +13,6 @@ namespace lumivo {
 
 namespace {
 
-constexpr TTiffTagID OffsetSchemaTagID = 59933, MakeTagID = 271, ModelTagID = 272;
-
 std::string ContainerText(TExifTag& tag, TTiffTagID id) {
     TExifSection* section = tag.Section();
     if (section == nullptr || section->Owner() == nullptr) return {};
@@ -43,7 +41,7 @@ bool Always(TExifTag&, int& headerSize) {
 
 template <const char* Make, bool Prefix = false>
 bool MakeIs(TExifTag& tag, int& headerSize) {
-    std::string make = ContainerText(tag, MakeTagID);
+    std::string make = ContainerText(tag, ttMake);
     headerSize = 0;
     return Prefix ? make.rfind(Make, 0) == 0 : make == Make;
 }
@@ -91,7 +89,7 @@ struct TLittleEndian {
 };
 struct TSonyOrder {
     void operator()(TExifTag& tag, TEndianness& e, TExifDataOffsetsType&) const {
-        e = ContainerText(tag, ModelTagID) == "DSLR-A100" ? BigEndian : SmallEndian;
+        e = ContainerText(tag, ttModel) == "DSLR-A100" ? BigEndian : SmallEndian;
     }
 };
 
@@ -181,7 +179,7 @@ void TExifMakerNote::Parse() {
     GetFormat(*tag);
     int64_t base, offset, internal;
     int64_t original = tag->OriginalDataOffset64();
-    int64_t schema = owner->GetSection(esDetails).GetLongIntValue(OffsetSchemaTagID, 0, 0);
+    int64_t schema = owner->GetSection(esDetails).GetLongIntValue(ttOffsetSchema, 0, 0);
     switch (FDataOffsetsType) {
         case doFromExifStart:
             base = -original, offset = headerSize + original, internal = schema;

@@ -41,6 +41,7 @@ std::atomic<uint64_t> Target{0};
 std::atomic<uint64_t> Count{0};
 std::atomic<int> Error{0};
 std::atomic<bool> Fired{false};
+std::atomic<TFileOp> FiredOp{TFileOp::Open};
 std::atomic<uint64_t> Operations{0};
 
 uint64_t KillAt() {
@@ -65,11 +66,16 @@ bool FileFaultFired() {
     return Fired;
 }
 
-bool InjectFileFault(TFileOp) {
+TFileOp FiredFileOp() {
+    return FiredOp;
+}
+
+bool InjectFileFault(TFileOp op) {
     if (uint64_t at = KillAt(); at != 0 && ++Operations == at) ::raise(SIGKILL);
     if (Target == 0) return false;
     if (++Count != Target) return false;
     Target = 0;
+    FiredOp = op;
     Fired = true;
     errno = Error;
     return true;

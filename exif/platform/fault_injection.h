@@ -18,8 +18,9 @@ const char* FileOpName(TFileOp op);
 // From now on the nth checked operation (counting from 1) fails with the error, once; 0 disarms.
 // The counter is process-wide: arm it only where one thread works on files.
 void ArmFileFault(uint64_t nth, int error);
-// Whether the armed failure has happened.
+// Whether the armed failure has happened, and at which kind of operation.
 bool FileFaultFired();
+TFileOp FiredFileOp();
 // True, with errno set, when this operation is the one to fail.
 bool InjectFileFault(TFileOp op);
 inline bool FileFault(TFileOp op) {

@@ -18,6 +18,8 @@ inline constexpr TTiffTagID ttXMP = 700;
 
 inline constexpr TTiffTagID ttImageWidth = 256;
 inline constexpr TTiffTagID ttImageLength = 257;
+inline constexpr TTiffTagID ttCompression = 259;
+inline constexpr TTiffTagID ttPhotometricInterpretation = 262;
 inline constexpr TTiffTagID ttStripOffsets = 273;
 inline constexpr TTiffTagID ttStripByteCounts = 279;
 inline constexpr TTiffTagID ttTileOffsets = 324;

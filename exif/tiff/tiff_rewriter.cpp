@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "exif/base/exif_exceptions.h"
@@ -208,6 +209,26 @@ void TTiffDirectoryRewriter::TTiffSubDirToWrite::WriteData(TStream& stream, TEnd
         std::memcpy(bytes.data() + 4 * i, &offset, 4);
     }
     WriteTagElements(tdLong, FInfo.ElementCount, bytes.data(), endianness, stream);
+}
+
+TTiffDirectoryRewriter::TOffsetSchemaToWrite::TOffsetSchemaToWrite(TTiffDirectoryRewriter& parent,
+                                                                   const TTagToWrite& note,
+                                                                   uint32_t oldOffset)
+    : TTagToWrite(parent, TTiffTagInfo{}), FNote(&note), FOldOffset(oldOffset) {
+    FInfo.ID = ttOffsetSchema;
+    FInfo.DataType = tdSLong;
+    FInfo.ElementCount = 1;
+}
+
+void TTiffDirectoryRewriter::TOffsetSchemaToWrite::WriteData(TStream& stream, TEndianness endianness) {
+    int64_t shift = static_cast<int64_t>(FNote->NewDataOffset()) - FOldOffset;
+    // A note moved by 2 GB or more cannot say so, and would be read at the wrong place.
+    if (shift < std::numeric_limits<int32_t>::min() || shift > std::numeric_limits<int32_t>::max())
+        throw EInvalidTiffData(STiffRewriteTooLarge);
+    auto value = static_cast<int32_t>(shift);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    WriteTagElements(tdSLong, 1, bytes, endianness, stream);
 }
 
 // ---- The directory rewriter
@@ -546,8 +567,16 @@ public:
         }
         int64_t end = start + note->ElementCount();
         // A note brought from another, larger file would only stretch this one with zeros up to
-        // where it lay there; it goes with the other data instead.
-        if (end > std::numeric_limits<uint32_t>::max() || end > sourceSize) return;
+        // where it lay there; it goes with the other data instead, and says how far it moved.
+        if (end > std::numeric_limits<uint32_t>::max() || end > sourceSize) {
+            exif.RemoveTag(ttOffsetSchema);
+            bool found;
+            size_t index = exif.IndexOfTagToWrite(ttOffsetSchema, found);
+            exif.FTagsToWrite.insert(exif.FTagsToWrite.begin() + static_cast<std::ptrdiff_t>(index),
+                                     std::make_unique<TTiffDirectoryRewriter::TOffsetSchemaToWrite>(
+                                         exif, *note, static_cast<uint32_t>(start)));
+            return;
+        }
         note->SetNewDataOffset(static_cast<uint32_t>(start));
         FPinned = note;
         FPinnedStart = static_cast<uint32_t>(start);
@@ -736,23 +765,85 @@ TTiffRebuildResult RebuildTiffStream(TStream& input, TStream& output, ITiffRewri
     return result;
 }
 
+void RebuildTiffPicture(TStream& input, TStream& output, ITiffRewriteCallback* callback) {
+    if (RebuildTiffStream(input, output, callback).ImageDataDropped)
+        throw EInvalidTiffData(STiffImageDataDamaged);
+}
+
 // ---- The simple callback
+
+namespace {
+
+// Photometric interpretations of sensor data: colour filter array and linear raw.
+constexpr uint16_t PhotometricSensorData[] = {32803, 34892};
+// Compressions only raw formats use: Sony, packed and Samsung raw, Panasonic, Nikon NEF, Kodak,
+// Pentax.
+constexpr uint16_t RawCompressions[] = {32767, 32769, 32770, 34316, 34713, 65000, 65535};
+// The looks a raw check takes: a raw's sensor data is in its first directories, and bounding them
+// keeps a crafted chain from costing more than a glance.
+constexpr int MaxRawCheckDirectories = 8, MaxRawCheckSubImages = 8;
+
+bool HoldsSensorData(ITiffParser& parser, IFoundTiffDirectory& directory) {
+    for (const TTiffTagInfo& info : *directory.TagInfo()) {
+        if ((info.ID != ttPhotometricInterpretation && info.ID != ttCompression) ||
+            info.DataType != tdShort || info.ElementCount != 1)
+            continue;
+        uint16_t value = 0;
+        parser.ReadTagData(info, &value);
+        const auto& wanted = info.ID == ttCompression ? std::span<const uint16_t>(RawCompressions)
+                                                      : std::span<const uint16_t>(PhotometricSensorData);
+        if (std::find(wanted.begin(), wanted.end(), value) != wanted.end()) return true;
+    }
+    return false;
+}
+
+bool SubImagesHoldSensorData(const std::shared_ptr<ITiffParser>& parser,
+                             const std::shared_ptr<IFoundTiffDirectory>& directory) {
+    for (const TTiffTagInfo& info : *directory->TagInfo()) {
+        if (info.ID != ttSubIFDs || (info.DataType != tdLong && info.DataType != tdIfd) ||
+            info.ElementCount < 1)
+            continue;
+        // Only the first few offsets are read: a crafted count is no reason to read more.
+        TTiffTagInfo first = info;
+        first.ElementCount = std::min(info.ElementCount, MaxRawCheckSubImages);
+        std::vector<uint32_t> offsets(static_cast<size_t>(first.ElementCount));
+        parser->ReadTagData(first, offsets.data());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            std::shared_ptr<IFoundTiffDirectory> sub;
+            if (offsets[i] >= 8 &&
+                TFoundTiffDirectory::TryCreate(parser, directory, ttSubIFDs, offsets[i], sub) &&
+                HoldsSensorData(*parser, *sub))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool IsCameraRawTiff(TStream& stream) {
     int64_t start = stream.Position();
     bool raw = false;
     try {
-        auto parser = OpenTiffParser(stream);
-        auto directories = parser->GetEnumerator();
-        if (directories.MoveNext()) {
-            auto main = directories.Current();
-            std::shared_ptr<ITiffTag> tag;
-            raw = main->LookupTag(ttDNGVersion, tag) || main->LookupTag(ttMakerNote, tag);
-            std::shared_ptr<IFoundTiffDirectory> exif;
-            if (!raw && main->LookupTag(ttExifOffset, tag) && parser->OpenSubDirectory(*tag, exif))
-                raw = exif->LookupTag(ttMakerNote, tag);
+        // Canon's CR2 files say so right behind the TIFF header.
+        uint8_t header[10];
+        if (stream.Read(header, sizeof header) == sizeof header && header[8] == 'C' && header[9] == 'R') {
+            raw = true;
+        } else {
+            stream.SetPosition(start);
+            auto parser = OpenTiffParser(stream);
+            auto directories = parser->GetEnumerator();
+            for (int looked = 0; !raw && looked < MaxRawCheckDirectories && directories.MoveNext();
+                 ++looked) {
+                auto directory = directories.Current();
+                std::shared_ptr<ITiffTag> tag;
+                raw = (looked == 0 && directory->LookupTag(ttDNGVersion, tag)) ||
+                      HoldsSensorData(*parser, *directory) || SubImagesHoldSensorData(parser, directory);
+            }
         }
-    } catch (const EVelkExifException&) {
+    } catch (const Exception&) {
+        // Damaged or cut short: whatever was found so far decides.
     }
     stream.SetPosition(start);
     return raw;

@@ -118,6 +118,18 @@ public:
         std::vector<std::unique_ptr<TTiffDirectoryRewriter>> FDirectories;
     };
 
+    // Where a maker note that could not stay at its old offset went: the new offset minus the old
+    // one, which readers apply to the note's inner offsets. Worked out once the layout is known.
+    class TOffsetSchemaToWrite : public TTagToWrite {
+    public:
+        TOffsetSchemaToWrite(TTiffDirectoryRewriter& parent, const TTagToWrite& note, uint32_t oldOffset);
+        void WriteData(TStream& stream, TEndianness endianness) override;
+
+    private:
+        const TTagToWrite* FNote;  // a tag of the same directory, so it lives as long as this one
+        uint32_t FOldOffset;
+    };
+
     // A found source directory is kept alive by the rewriter.
     TTiffDirectoryRewriter(TTiffRewriteContext& context, std::shared_ptr<IFoundTiffDirectory> source,
                            ITiffRewriteCallback* callback, int depth);
@@ -212,15 +224,20 @@ struct TTiffRebuildResult {
     bool ImageDataDropped = false;
 };
 
-// A TIFF-based camera raw: a DNG, or a file with a maker note. A maker note may hold absolute
-// offsets into the file and a DNG's private data is laid out by its maker: neither survives the
-// directories being moved, so such files are not rewritten. The position is restored; a damaged
-// structure counts as none (the rewriter refuses it with its own message).
+// A TIFF-based camera raw: a DNG, a Canon CR2, or a file whose main chain or sub-images hold sensor
+// data (colour-filter-array or linear raw pixels, or a maker's own raw compression). Their makers
+// lay out private data that does not survive the directories being moved, so such files are not
+// rewritten; an ordinary TIFF file that merely carries a camera's maker note is no raw. The position
+// is restored; a damaged structure counts as none (the rewriter refuses it with its own message).
 bool IsCameraRawTiff(TStream& stream);
 
 // Writes the rebuilt TIFF structure of the input (at its position) at the output's position and
 // leaves the output after it. EInvalidTiffData when the input is no TIFF structure, reuses its
 // bytes beyond any sound file, or the result would not fit 32-bit offsets.
 TTiffRebuildResult RebuildTiffStream(TStream& input, TStream& output, ITiffRewriteCallback* callback);
+
+// RebuildTiffStream for saving into a picture file: a rebuild that would leave out any image data
+// raises EInvalidTiffData instead, since the file would be written without (part of) its picture.
+void RebuildTiffPicture(TStream& input, TStream& output, ITiffRewriteCallback* callback);
 
 }  // namespace lumivo

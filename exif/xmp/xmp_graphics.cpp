@@ -84,7 +84,7 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
             return [&packet](TStream& in, TStream& out) {
                 TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP,
                                                         [](ITiffTag& tag) { return tag.IsXMPBlock(true); });
-                RebuildTiffStream(in, out, &callback);
+                RebuildTiffPicture(in, out, &callback);
             };
         }
         return {};

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
@@ -495,23 +497,52 @@ struct TFaultCase {
     const char* name;
     // Another name for the picture, which makes the save copy back over the original.
     bool hardLink;
+    // The picture belongs to another user (root only), which makes the save change its owner.
+    bool foreignOwner;
 };
+
+void PrintTo(const TFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// What a message says of each failing operation: the platform's own texts name opening, creating
+// and resizing; the others name the operation.
+std::vector<std::string> WordsFor(TFileOp op) {
+    switch (op) {
+        case TFileOp::Open:
+            return {"kann nicht geöffnet werden", "kann nicht erstellt werden"};
+        case TFileOp::Truncate:
+            return {"kann nicht geändert werden", "kann nicht erstellt werden"};
+        default:
+            return {FileOpName(op)};
+    }
+}
 
 class SaveFaults : public testing::TestWithParam<TFaultCase> {};
 
 TEST_P(SaveFaults, EveryFailureLeavesThePictureWholeNothingBehindAndSaysWhatFailed) {
+    const TFaultCase& c = GetParam();
+    if (c.foreignOwner && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     TScratchDir dir;
     const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
     const Bytes original = test::ReadFile(test::CorpusDir() / "jpeg/Canon_40D.jpg");
     const Bytes expected = Expected(original);
     const std::string ioError = std::strerror(EIO);
+    std::set<TFileOp> failedOps;
     bool succeeded = false;
+    // Whether the failure before the current one went unreported, and the current one.
+    bool previousWentAround = false, wentAround = false;
     uint64_t nth = 1;
     for (; nth <= 1000 && !succeeded; ++nth) {
+        previousWentAround = wentAround;
+        wentAround = false;
         SCOPED_TRACE("failing operation " + std::to_string(nth));
         fs::remove(link);
         test::WriteFile(photo, original);
-        if (GetParam().hardLink) fs::create_hard_link(photo, link);
+        if (c.hardLink) fs::create_hard_link(photo, link);
+        if (c.foreignOwner) {
+            ASSERT_EQ(::chown(photo.c_str(), 4242, 4343), 0);
+        }
         std::vector<std::string> names = dir.FileNames();
 
         TExifSaver saver(NewTiff);
@@ -524,25 +555,38 @@ TEST_P(SaveFaults, EveryFailureLeavesThePictureWholeNothingBehindAndSaysWhatFail
             error = e.what();
         }
         const bool fired = FileFaultFired();
+        const TFileOp op = FiredFileOp();
         ArmFileFault(0, 0);
+        if (fired) failedOps.insert(op);
         const Bytes now = test::ReadFile(photo);
+        if (c.foreignOwner) {
+            struct stat info {};
+            ASSERT_EQ(::stat(photo.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, 4242u);
+            EXPECT_EQ(info.st_gid, 4343u);
+        }
         if (error.empty()) {
-            // Done, or the failure was one the save could go around (an attribute the new file
-            // would not take sends it the copy-back way).
+            // Done, or the failure was one the save could go around (an owner or attribute the new
+            // file would not take sends it the copy-back way).
+            wentAround = fired;
             EXPECT_EQ(now, expected);
             EXPECT_EQ(dir.FileNames(), names);
             continue;
         }
         EXPECT_TRUE(fired) << error;
         EXPECT_NE(error.find(ioError), std::string::npos) << error;
+        const std::vector<std::string> words = WordsFor(op);
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                [&](const std::string& w) { return error.find(w) != std::string::npos; }))
+            << FileOpName(op) << ": " << error;
         if (error.find(WholeCopySuffix) == std::string::npos) {
             EXPECT_EQ(now, original);
             EXPECT_EQ(dir.FileNames(), names) << "no temporary file is left";
             continue;
         }
         // A copy-back that failed once it had begun to write over the original: the message names
-        // the kept new content, which is whole.
-        ASSERT_TRUE(GetParam().hardLink) << error;
+        // the kept new content, which is whole, and the next cleanup finishes the copy with it.
+        ASSERT_TRUE(c.hardLink) << error;
         std::vector<std::string> kept;
         for (const auto& name : dir.FileNames()) {
             if (name.ends_with(WholeCopySuffix)) kept.push_back(name);
@@ -550,20 +594,73 @@ TEST_P(SaveFaults, EveryFailureLeavesThePictureWholeNothingBehindAndSaysWhatFail
         ASSERT_EQ(kept.size(), 1u) << error;
         EXPECT_NE(error.find(kept[0]), std::string::npos) << error;
         EXPECT_EQ(test::ReadFile(dir / kept[0]), expected);
-        fs::remove(dir / kept[0]);
+        RemoveLeftoverTempFiles(dir.Path().string());
+        EXPECT_EQ(test::ReadFile(photo), expected);
+        EXPECT_EQ(test::ReadFile(link), expected);
+        EXPECT_EQ(dir.FileNames(), names);
     }
     EXPECT_TRUE(succeeded) << "the save never got through all its operations";
     // Opening, writing, syncing, renaming: a save that met no failure was not checked at all.
     EXPECT_GT(nth, 5u);
     EXPECT_EQ(test::ReadFile(photo), expected);
+    for (TFileOp op : {TFileOp::Open, TFileOp::Read, TFileOp::Write, TFileOp::Sync})
+        EXPECT_EQ(failedOps.count(op), 1u) << FileOpName(op);
+    EXPECT_EQ(failedOps.count(c.hardLink ? TFileOp::Allocate : TFileOp::Rename), 1u);
+    if (c.foreignOwner) {
+        EXPECT_EQ(failedOps.count(TFileOp::Chown), 1u);
+    }
+    // The last step of a rename is syncing the folder; once renamed, the save has succeeded.
+    if (!c.hardLink) {
+        EXPECT_TRUE(previousWentAround) << "a failing folder sync failed the save";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdateFileInPlace, SaveFaults,
-                         testing::Values(TFaultCase{"renamed over the original", false},
-                                         TFaultCase{"copied back over a file with two names", true}),
-                         [](const testing::TestParamInfo<TFaultCase>& param) {
-                             return param.param.hardLink ? "CopyBack" : "Rename";
-                         });
+                         testing::Values(TFaultCase{"Rename", false, false},
+                                         TFaultCase{"CopyBack", true, false},
+                                         TFaultCase{"ForeignOwner", false, true}),
+                         [](const testing::TestParamInfo<TFaultCase>& param) { return param.param.name; });
+
+TEST(RemoveLeftoverTempFiles, FinishesACopyBackThatStoppedMidwayAndKeepsAWholeCopyWithoutItsFile) {
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
+    test::WriteFile(photo, BytesOf("new content, half written over the old"));
+    fs::create_hard_link(photo, link);
+    struct stat info {};
+    ASSERT_EQ(::stat(photo.c_str(), &info), 0);
+    const std::string whole = ".lumivo-Ab12Cd." + std::to_string(info.st_ino) + std::string(WholeCopySuffix);
+    const std::string orphan =
+        ".lumivo-Zz98Yx.1" + std::to_string(info.st_ino) + std::string(WholeCopySuffix);
+    const std::string malformed = ".lumivo-Qq11Ww.12x" + std::string(WholeCopySuffix);
+    test::WriteFile(dir / whole, BytesOf("the new content"));
+    test::WriteFile(dir / orphan, BytesOf("a picture whose file is gone"));
+    test::WriteFile(dir / malformed, BytesOf("not named as a save names it"));
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("the new content"));
+    EXPECT_EQ(test::ReadFile(link), BytesOf("the new content"));
+    std::vector<std::string> expected = {orphan, malformed, "link.jpg", "photo.jpg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.FileNames(), expected) << "a whole copy without its file is never deleted";
+}
+
+TEST(RemoveLeftoverTempFiles, LeavesACopyBackThatARunningSaveHolds) {
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, BytesOf("being written"));
+    struct stat info {};
+    ASSERT_EQ(::stat(photo.c_str(), &info), 0);
+    const fs::path whole =
+        dir / (".lumivo-Ab12Cd." + std::to_string(info.st_ino) + std::string(WholeCopySuffix));
+    test::WriteFile(whole, BytesOf("the new content"));
+    TFileStream held(whole.string(), fmOpenRead | fmShareExclusive);
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("being written"));
+    EXPECT_TRUE(fs::exists(whole));
+}
 
 TEST(RemoveLeftoverTempFiles, TakesOnlyUnheldFilesNamedAsASaveNamesThem) {
     TScratchDir dir;

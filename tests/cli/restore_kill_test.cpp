@@ -169,21 +169,28 @@ TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
         } else {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         }
-        const Bytes now = test::ReadFile(photo);
-        bool whole = now == original ||
-                     (test::CompressedData(now) == test::CompressedData(original) && MakeOf(photo) == make);
+        Bytes now = test::ReadFile(photo);
+        auto whole = [&] {
+            return now == original ||
+                   (test::CompressedData(now) == test::CompressedData(original) && MakeOf(photo) == make);
+        };
         // A copy-back stopped midway leaves the original partly written; the new content is then
-        // whole under the name no cleanup takes.
+        // whole under a name no cleanup deletes, and the next cleanup finishes the copy with it.
         std::vector<std::string> kept;
         for (const auto& name : Leftovers(dir.Path())) {
             if (name.ends_with(WholeCopySuffix)) kept.push_back(name);
         }
-        if (!whole) {
+        if (!whole()) {
             ASSERT_TRUE(GetParam().hardLink) << "only a copy-back writes over the original";
             ASSERT_EQ(kept.size(), 1u);
             const Bytes copy = test::ReadFile(dir / kept[0]);
             EXPECT_EQ(test::CompressedData(copy), test::CompressedData(original));
+            RemoveLeftoverTempFiles(dir.Path().string());
+            now = test::ReadFile(photo);
+            EXPECT_EQ(now, copy);
+            EXPECT_TRUE(Leftovers(dir.Path()).empty());
         }
+        EXPECT_TRUE(whole());
         if (fs::exists(backup)) {
             EXPECT_EQ(test::ReadFile(backup), original) << "no half backup under its name";
         }

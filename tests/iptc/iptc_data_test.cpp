@@ -94,6 +94,20 @@ TEST(IPTCData, TrailingBytesAndShortDatasetsEndTheRead) {
     TIPTCData hostile;
     Load(hostile, {0x1C, 0x02, 0x19, 0xFF, 0xFC, 0x7F, 0xFF, 0xFF, 0xFF, 'a'});
     EXPECT_EQ(hostile.Section(2).Find(25)->DataSize(), 1);
+    // The largest size a plain header declares is kept; an extended one beyond the data is not.
+    struct {
+        Bytes header;
+        int32_t kept;
+    } const sizes[] = {{{0x1C, 0x02, 0x19, 0x7F, 0xFF}, 32767},
+                       {{0x1C, 0x02, 0x19, 0xFF, 0xFE, 0x7F, 0xFF}, 32767},
+                       {{0x1C, 0x02, 0x19, 0xFF, 0xFE, 0x80, 0x00}, 1},
+                       {{0x1C, 0x02, 0x19, 0xFF, 0xFC, 0x00, 0xFF, 0xFF, 0xF0}, 1}};
+    for (const auto& size : sizes) {
+        TIPTCData loaded;
+        Load(loaded, test::Concat({size.header, Bytes{'a'}}));
+        ASSERT_EQ(loaded.Section(2).Count(), 1);
+        EXPECT_EQ(loaded.Section(2).Find(25)->DataSize(), size.kept);
+    }
 }
 
 TEST(IPTCSection, AddKeepsOrderAndPutsRepeatsFirst) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/base/messages.h"
+#include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
@@ -292,6 +294,120 @@ TEST(TiffSave, AMakerNoteFromAFarPlaceInAnotherFileDoesNotStretchTheTarget) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(Bytes(saved->DataBytes(), saved->DataBytes() + saved->DataSize()), note);
 }
+
+// A 2 x 2 grey picture in one strip: far smaller than a camera's Exif data.
+Bytes TinyTiff() {
+    auto build = [](uint32_t stripAt) {
+        return test::BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({2})},
+                                         {257, tdShort, 1, test::Shorts({2})},
+                                         {258, tdShort, 1, test::Shorts({8})},
+                                         {ttPhotometricInterpretation, tdShort, 1, test::Shorts({1})},
+                                         {ttStripOffsets, tdLong, 1, {}, -1, stripAt},
+                                         {ttStripByteCounts, tdLong, 1, test::Longs({4})}}}});
+    };
+    Bytes file = build(0);
+    file = build(static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), {0x10, 0x20, 0x30, 0x40});
+    return file;
+}
+
+std::vector<std::pair<TTiffTagID, std::string>> MakerNoteTags(TExifData& data) {
+    std::vector<std::pair<TTiffTagID, std::string>> tags;
+    for (TExifTag* tag : data.GetSection(esMakerNote).Tags()) tags.emplace_back(tag->ID(), tag->AsString());
+    return tags;
+}
+
+TEST(TiffSave, AMakerNoteThatCannotKeepItsOffsetSaysHowFarItMovedAndReadsTheSame) {
+    // The Canon note lies at 670 in its JPEG and holds offsets from the TIFF header; the target
+    // ends long before that, so the note moves and only the offset schema keeps it readable.
+    test::TScratchDir dir;
+    const fs::path target = dir / "tiny.tiff";
+    test::WriteFile(target, TinyTiff());
+    TExifData source;
+    ASSERT_TRUE(source.LoadFromGraphic((test::CorpusDir() / "jpeg/Canon_DIGITAL_IXUS_400.jpg").string()));
+    ASSERT_GT(source.GetSection(esMakerNote).Count(), 10);
+    source.SaveToGraphic(target.string());
+
+    TExifData reloaded;
+    ASSERT_TRUE(reloaded.LoadFromGraphic(target.string()));
+    EXPECT_NE(reloaded.OffsetSchema(), 0);
+    EXPECT_TRUE(reloaded.GetSection(esMakerNote).LoadErrors().IsEmpty());
+    EXPECT_EQ(MakerNoteTags(reloaded), MakerNoteTags(source));
+    EXPECT_EQ(ImageData(test::ReadFile(target)), ImageData(TinyTiff()));
+
+    // The TIFF file now carries a camera's maker note and is still no raw: it takes a second save,
+    // which changes nothing.
+    const Bytes once = test::ReadFile(target);
+    reloaded.SaveToGraphic(target.string());
+    EXPECT_EQ(test::ReadFile(target), once);
+}
+
+// Picoawards with one strip's offset pointing beyond the end of the file.
+Bytes PicoawardsWithAStripOutside() {
+    Bytes file = test::ReadFile(test::CorpusDir() / "tiff/Picoawards.tiff");
+    auto stream = test::StreamOf(file);
+    auto parser = OpenTiffParser(*stream);
+    auto directories = parser->GetEnumerator();
+    EXPECT_TRUE(directories.MoveNext());
+    const TTiffTagInfo* offsets = Find(*directories.Current()->TagInfo(), ttStripOffsets);
+    EXPECT_TRUE(offsets != nullptr && offsets->ElementCount > 2 && offsets->DataSize() > 4);
+    if (offsets == nullptr) return file;
+    size_t at = offsets->DataOffset + (offsets->DataType == tdShort ? 2 : 4);
+    // The second strip's offset, whatever the byte order: every byte 0xFF is past the end.
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), offsets->DataType == tdShort ? 2 : 4, 0xFF);
+    return file;
+}
+
+struct TTiffSaver {
+    const char* name;
+    void (*save)(const std::string& file);
+};
+
+void PrintTo(const TTiffSaver& saver, std::ostream* os) {
+    *os << saver.name;
+}
+
+class DamagedImageData : public testing::TestWithParam<TTiffSaver> {};
+
+TEST_P(DamagedImageData, IsNoReasonToDropThePictureTheFileIsLeftAsItWas) {
+    test::TScratchDir dir;
+    const fs::path target = dir / "damaged.tiff";
+    const Bytes damaged = PicoawardsWithAStripOutside();
+    test::WriteFile(target, damaged);
+    try {
+        GetParam().save(target.string());
+        ADD_FAILURE() << "the save went through";
+    } catch (const EInvalidTiffData& error) {
+        EXPECT_EQ(std::string(error.what()), STiffImageDataDamaged);
+    }
+    EXPECT_EQ(test::ReadFile(target), damaged);
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"damaged.tiff"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Savers, DamagedImageData,
+    testing::Values(TTiffSaver{"Exif",
+                               [](const std::string& file) {
+                                   TExifData data;
+                                   data.LoadFromGraphic((test::CorpusDir() / "jpeg/DSCN0010.jpg").string());
+                                   data.SaveToGraphic(file);
+                               }},
+                    TTiffSaver{
+                        "XMP",
+                        [](const std::string& file) {
+                            TXMPPacket packet;
+                            packet.SetRawXML(
+                                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
+                            packet.SaveToGraphic(file);
+                        }},
+                    TTiffSaver{"IPTC",
+                               [](const std::string& file) {
+                                   TIPTCData iptc;
+                                   iptc.ApplicationSection().Add(25)->WriteString("word");
+                                   iptc.SaveToGraphic(file);
+                               }}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace lumivo

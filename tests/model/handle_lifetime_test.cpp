@@ -75,7 +75,7 @@ TEST(ExifSectionEnumerator, VisitsEveryTagOnceWhileTheCurrentIsDeleted) {
 }
 
 // Reads every part a container keeps, as a caller would after the load: sections, tag texts, maker
-// note, thumbnail, XMP packet and IPTC data, and writes the packet and the IPTC data back.
+// note, thumbnail, XMP packet and IPTC data, and writes the packet, the IPTC data and the Exif data back.
 void ReadEverything(TExifData& data) {
     for (TExifSection* section : data.GetEnumerator()) {
         for (TExifTag* tag : section->Tags()) tag->AsString();
@@ -92,6 +92,12 @@ void ReadEverything(TExifData& data) {
         EXPECT_EQ(block->Parent(), nullptr);  // kept blocks refer to no parser and no stream
     }
     data.XMPPacket().SaveToStream(saved);
+    TMemoryStream exif;
+    data.SaveToStream(exif);
+    exif.SetPosition(0);
+    TExifData back;
+    back.LoadFromStream(exif);
+    EXPECT_EQ(back[esGeneral].Count(), data[esGeneral].Count());
     for (TXMPSchema* schema : data.XMPPacket().GetEnumerator()) schema->PropertyCount();
 }
 

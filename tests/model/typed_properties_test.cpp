@@ -1497,6 +1497,19 @@ const TPolicyCase PolicyCases[] = {
      xsTIFF, "Artist", "New"},
     {"Comments", [](TCustomExifData& d) { d.SetComments("Old"); },
      [](TCustomExifData& d) { d.SetComments("New"); }, xsExif, "UserComment", "New"},
+    {"ResolutionX", [](TCustomExifData& d) { d.Resolution().SetX(TTiffLongWordFraction::Create(72, 1)); },
+     [](TCustomExifData& d) { d.Resolution().SetX(TTiffLongWordFraction::Create(300, 1)); }, xsTIFF,
+     "XResolution", "300"},
+    {"ResolutionUnit", [](TCustomExifData& d) { d.Resolution().SetResolutionUnit(2); },
+     [](TCustomExifData& d) { d.Resolution().SetResolutionUnit(3); }, xsTIFF, "ResolutionUnit", "3"},
+    {"FocalPlaneResolutionY",
+     [](TCustomExifData& d) { d.FocalPlaneResolution().SetY(TTiffLongWordFraction::Create(10, 1)); },
+     [](TCustomExifData& d) { d.FocalPlaneResolution().SetY(TTiffLongWordFraction::Create(7, 2)); }, xsExif,
+     "FocalPlaneYResolution", "7/2"},
+    {"FlashStrobeEnergy",
+     [](TCustomExifData& d) { d.Flash().SetStrobeEnergy(TTiffLongWordFraction::Create(1, 1)); },
+     [](TCustomExifData& d) { d.Flash().SetStrobeEnergy(TTiffLongWordFraction::Create(5, 2)); }, xsExif,
+     "FlashEnergy", "5/2"},
 };
 
 class WritePolicy : public testing::TestWithParam<TPolicyCase> {};

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::TScratchDir;
 
-enum class TFixture { Jpeg, Dng, MakerNoteRaw, Tiff, Psd, Text, Link };
+enum class TFixture { Jpeg, Dng, SensorRaw, MakerNoteTiff, Tiff, Psd, Text, Link };
 
 Bytes ContentOf(TFixture fixture) {
     switch (fixture) {
@@ -30,7 +30,12 @@ Bytes ContentOf(TFixture fixture) {
             return test::Jpeg({});
         case TFixture::Dng:
             return test::BuildTiff(false, {{{{ttDNGVersion, 1, 4, Bytes{1, 4, 0, 0}}}}});
-        case TFixture::MakerNoteRaw:
+        case TFixture::SensorRaw:
+            return test::BuildTiff(
+                true,
+                {{{{ttPhotometricInterpretation, 3, 1, test::Shorts({32803})}, {ttExifOffset, 4, 1, {}, 1}}},
+                 {{{ttMakerNote, 7, 4, test::BytesOf("NOTE")}}, false}});
+        case TFixture::MakerNoteTiff:
             return test::BuildTiff(true, {{{{ttExifOffset, 4, 1, {}, 1}}},
                                           {{{ttMakerNote, 7, 4, test::BytesOf("NOTE")}}, false}});
         case TFixture::Tiff:
@@ -156,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"o/IMG_1.jpg", F::Jpeg},
              {"o/IMG_1.tif", F::Tiff},
              {"o/IMG_1.psd", F::Psd},
-             {"o/IMG_2.CR2", F::MakerNoteRaw},
+             {"o/IMG_2.CR2", F::SensorRaw},
              {"o/IMG_2.JPG", F::Jpeg},
              {"o/IMG_3.tif", F::Tiff},
              {"o/IMG_3.jpg", F::Jpeg},
@@ -376,10 +381,11 @@ TEST(ShootPairing, AMissingFolderRaises) {
 
 TEST(ShootPairing, OriginalKindsByContent) {
     TScratchDir dir;
-    Make(dir, {{"raw.cr2", F::MakerNoteRaw},
+    Make(dir, {{"raw.cr2", F::SensorRaw},
                {"raw.tif", F::Dng},
                {"picture.dng", F::Jpeg},
                {"plain.dng", F::Tiff},
+               {"exported.tif", F::MakerNoteTiff},
                {"layers.jpg", F::Psd},
                {"notes.jpg", F::Text},
                {"link.jpg", F::Link, "raw.cr2"},
@@ -393,6 +399,7 @@ TEST(ShootPairing, OriginalKindsByContent) {
         {"raw.tif", TOriginalKind::Raw},
         {"picture.dng", TOriginalKind::Jpeg},
         {"plain.dng", TOriginalKind::Other},
+        {"exported.tif", TOriginalKind::Other},
         {"layers.jpg", TOriginalKind::Other},
         {"notes.jpg", std::nullopt},
         {"link.jpg", TOriginalKind::Raw},

@@ -25,7 +25,6 @@ using test::TTiffDir;
 using test::TTiffEntry;
 
 constexpr TTiffTagID ttNewSubfileType = 254;
-constexpr TTiffTagID ttCompression = 259;
 
 struct TRebuilt {
     Bytes bytes;
@@ -333,6 +332,45 @@ TEST(TiffRewriter, AdjacentStripsAreCopiedInOrder) {
     auto rebuilt = Rebuild(input);
     EXPECT_FALSE(rebuilt.result.ImageDataDropped);
     EXPECT_EQ(Describe(rebuilt.bytes), Describe(input));
+    ExpectSound(rebuilt.bytes);
+}
+
+TEST(TiffRewriter, TilesAndTheSecondDirectorysThumbnailKeepTheirBytes) {
+    // Two tiles in the main directory, a JPEG thumbnail in the second; the data lies behind the
+    // directories in an order of its own, and an added block moves everything.
+    std::vector<TTiffDir> dirs = {{{{256, tdShort, 1, test::Shorts({32})},
+                                    {ttTileOffsets, tdLong, 2, test::Longs({0, 0})},
+                                    {ttTileByteCounts, tdLong, 2, test::Longs({6, 5})}}},
+                                  {{{ttJPEGInterchangeFormat, tdLong, 1, {}, -1, 0u},
+                                    {ttJPEGInterchangeFormatLength, tdLong, 1, test::Longs({4})}}}};
+    Bytes file = BuildTiff(false, dirs);
+    uint32_t thumbnail = Append(file, {0xFF, 0xD8, 0xFF, 0xD9});
+    uint32_t secondTile = Append(file, {21, 22, 23, 24, 25});
+    uint32_t firstTile = Append(file, {11, 12, 13, 14, 15, 16});
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    uint32_t tileArray = Get32(file, 8 + 2 + 12 * 1 + 8, false);
+    put32(tileArray, firstTile);
+    put32(tileArray + 4, secondTile);
+    put32(test::TiffDirOffset(dirs, 1) + 2 + 8, thumbnail);
+
+    test::TFixedSource block(Bytes(100, 0x55));
+    TRecordingCallback callback;
+    callback.onAdd = [&](TTiffDirectoryRewriter& r) {
+        if (r.Source()->DirIndex() == 0) r.AddTag(ttXMP, &block, tdUndefined);
+    };
+    auto rebuilt = Rebuild(file, &callback);
+    EXPECT_FALSE(rebuilt.result.ImageDataDropped);
+    EXPECT_EQ(rebuilt.result.DirectoriesWritten, 2);
+    std::string before = Describe(file), after = Describe(rebuilt.bytes);
+    EXPECT_NE(before.find("image 324 blocks 2 bytes 11"), std::string::npos) << before;
+    EXPECT_NE(before.find("image 513 blocks 1 bytes 4"), std::string::npos) << before;
+    // The same tiles and thumbnail, byte for byte, beside the added block.
+    std::string added = "  700 type 7 count 100 data";
+    for (int i = 0; i < 100; ++i) added += " 85";
+    EXPECT_EQ(after, before.substr(0, before.find("directory 1")) + added + "\n" +
+                         before.substr(before.find("directory 1")));
     ExpectSound(rebuilt.bytes);
 }
 
@@ -823,6 +861,84 @@ TEST(TiffRewriter, CorpusPicturesAreCarriedOver) {
         EXPECT_NE(Describe(rebuilt.bytes).find("image 273"), std::string::npos) << name;
     }
 }
+
+// ---- Camera raws
+
+Bytes Cr2Start() {
+    // Canon's header: the TIFF header, "CR", version 2.0 and the raw directory's offset.
+    Bytes file = {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0};
+    file.insert(file.end(), 6, 0);  // an empty directory
+    return file;
+}
+
+Bytes WithSubImage(std::vector<TTiffEntry> subImage) {
+    return BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}, {ttSubIFDs, tdLong, 1, {}, 1}}},
+                             {std::move(subImage), false}});
+}
+
+Bytes MainDirectory(uint16_t photometric) {
+    return BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})},
+                               {ttPhotometricInterpretation, tdShort, 1, test::Shorts({photometric})}}}});
+}
+
+class CameraRaw : public testing::TestWithParam<std::tuple<test::TNamedBytes, bool>> {};
+
+TEST_P(CameraRaw, IsToldByItsContentAndTheStreamStaysWhereItWas) {
+    const auto& [file, raw] = GetParam();
+    auto stream = StreamOf(file.bytes);
+    EXPECT_EQ(IsCameraRawTiff(*stream), raw);
+    EXPECT_EQ(stream->Position(), 0);
+}
+
+Bytes FirstBytes(Bytes bytes, size_t count) {
+    bytes.resize(count);
+    return bytes;
+}
+
+Bytes DngSample() {
+    return test::ReadFile(test::CorpusDir() / "raw/IMG_1361.dng");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraRaw,
+    testing::Values(
+        std::tuple{test::TNamedBytes{"PlainRGB", MainDirectory(2)}, false},
+        std::tuple{
+            test::TNamedBytes{
+                "MakerNoteOfACameraInAnOrdinaryTiff",
+                BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}, {ttExifOffset, tdLong, 1, {}, 1}}},
+                                  {{{ttMakerNote, tdUndefined, 4, test::BytesOf("NOTE")}}, false}})},
+            false},
+        std::tuple{test::TNamedBytes{"DngSample", DngSample()}, true},
+        std::tuple{test::TNamedBytes{"DngVersionAlone",
+                                     BuildTiff(false, {{{{ttDNGVersion, tdByte, 4, Bytes{1, 4, 0, 0}}}}})},
+                   true},
+        std::tuple{test::TNamedBytes{"CanonHeader", Cr2Start()}, true},
+        std::tuple{test::TNamedBytes{"ColourFilterArrayInTheMainDirectory", MainDirectory(32803)}, true},
+        std::tuple{test::TNamedBytes{
+                       "LinearRawInASubImage",
+                       WithSubImage({{ttPhotometricInterpretation, tdShort, 1, test::Shorts({34892})}})},
+                   true},
+        std::tuple{test::TNamedBytes{"NikonCompressionInASubImage",
+                                     WithSubImage({{ttCompression, tdShort, 1, test::Shorts({34713})}})},
+                   true},
+        std::tuple{
+            test::TNamedBytes{"OrdinarySubImage",
+                              WithSubImage({{ttCompression, tdShort, 1, test::Shorts({1})},
+                                            {ttPhotometricInterpretation, tdShort, 1, test::Shorts({2})}})},
+            false},
+        std::tuple{
+            test::TNamedBytes{"PentaxCompressionInTheSecondDirectory",
+                              BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}}},
+                                                {{{ttCompression, tdShort, 1, test::Shorts({65535})}}}})},
+            true},
+        std::tuple{test::TNamedBytes{"SubImagePointingNowhere",
+                                     BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})},
+                                                         {ttSubIFDs, tdLong, 1, {}, -1, 0xFFFFFF00u}}}})},
+                   false},
+        std::tuple{test::TNamedBytes{"CutShortDng", FirstBytes(DngSample(), 12)}, false},
+        std::tuple{test::TNamedBytes{"NoTiffAtAll", test::BytesOf("not a picture")}, false}),
+    [](const auto& param) { return std::string(std::get<0>(param.param).name); });
 
 }  // namespace
 }  // namespace lumivo
