@@ -16,16 +16,12 @@
 #include <optional>
 
 #include "app/carbon_style.h"
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/user_dialogs.h"
 
 namespace {
-
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
 
 std::optional<int> TestQuitAfterMs() {
     const char* value = std::getenv("LUMIVO_TEST_QUIT_AFTER_MS");
@@ -40,17 +36,27 @@ std::optional<int> TestQuitAfterMs() {
 
 int main(int argc, char* argv[]) {
     // Qt would fail without a display with several lines of its own and an abort.
-    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-        std::fputs(
-            "lumivo: keine Anzeige gefunden (DISPLAY ist nicht gesetzt); für Skripte gibt es lumivo-cli\n",
-            stderr);
-        return 1;
+    switch (lumivo::app::CheckDisplay()) {
+        case lumivo::app::TDisplay::Missing:
+            std::fputs(
+                "lumivo: keine Anzeige gefunden (DISPLAY ist nicht gesetzt); für Skripte gibt es "
+                "lumivo-cli\n",
+                stderr);
+            return 1;
+        case lumivo::app::TDisplay::Unreachable:
+            std::fprintf(
+                stderr,
+                "lumivo: keine Anzeige gefunden (DISPLAY=%s ist nicht erreichbar); für Skripte gibt es "
+                "lumivo-cli\n",
+                std::getenv("DISPLAY"));
+            return 1;
+        case lumivo::app::TDisplay::Usable:
+            break;
     }
     const std::optional<int> quitAfterMs = TestQuitAfterMs();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumivo"));
     QApplication::setDesktopFileName(QStringLiteral("lumivo"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     lumivo::app::InstallGermanQtTexts(application);

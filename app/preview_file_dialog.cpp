@@ -1,10 +1,12 @@
 #include "app/preview_file_dialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -43,9 +45,23 @@ TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, const QString& title, co
     }
 
     connect(this, &QFileDialog::currentChanged, this, &TPreviewFileDialog::ShowPreview);
+    // A name typed into the dialog shows its picture too, as one chosen in the list does; a list of
+    // quoted names is no one picture.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            const QString name = text.trimmed();
+            if (name.isEmpty() || name.startsWith('"')) return;
+            const QString path = QDir(directory()).absoluteFilePath(name);
+            if (QFileInfo(path).isFile()) ShowPreview(path);
+        });
+    }
+    // Room for the list's columns beside the preview.
+    resize(900, 520);
 }
 
 void TPreviewFileDialog::ShowPreview(const QString& fileName) {
+    // Choosing in the list also fills in the name: one picture is decoded once.
+    if (!fileName.isEmpty() && fileName == FPreviewFile) return;
     FPreview->clear();
     FPictureSize->clear();
     FPreviewFile.clear();

@@ -734,6 +734,17 @@ private slots:
             QVERIFY(dialog.PreviewFile().isEmpty());
             QVERIFY(preview->pixmap().isNull());
         }
+
+        // A name typed into the dialog's line shows its picture as well; several quoted names none.
+        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit != nullptr);
+        edit->setText(QStringLiteral("gross.jpg"));
+        QCOMPARE(dialog.PreviewFile(), picture);
+        QVERIFY(!preview->pixmap().isNull());
+        emit dialog.currentChanged(FDir->path());
+        edit->setText(QStringLiteral("\"gross.jpg\" \"fehlt.jpg\""));
+        QVERIFY(dialog.PreviewFile().isEmpty());
+        QVERIFY(dialog.width() >= 900);
     }
 
     // The real dialogs, operated the way a user does: a source, three destinations chosen in the

@@ -132,10 +132,20 @@ private slots:
         QVERIFY(!QFile::exists(LockFile()));
     }
 
+    void withoutADisplayOneLine_data() {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("none named") << QString();
+        // No X server listens on so high a number.
+        QTest::newRow("named but not there") << QStringLiteral(":9731");
+        QTest::newRow("named with a screen but not there") << QStringLiteral("unix:9731.0");
+    }
+
     void withoutADisplayOneLine() {
+        QFETCH(QString, display);
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+        if (!display.isEmpty()) environment.insert("DISPLAY", display);
         environment.insert("XDG_RUNTIME_DIR", FRuntime->path());
         process.setProcessEnvironment(environment);
         process.start(ProgramPath(), {});
@@ -145,6 +155,7 @@ private slots:
         QCOMPARE(output.count('\n'), 1);
         QVERIFY2(output.startsWith("lumivo: keine Anzeige gefunden"), output.constData());
         QVERIFY(output.contains("lumivo-cli"));
+        if (!display.isEmpty()) QVERIFY2(output.contains(display.toUtf8()), output.constData());
         QVERIFY(process.readAllStandardOutput().isEmpty());
         QVERIFY(!QFile::exists(LockFile()));
     }
