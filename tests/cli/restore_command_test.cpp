@@ -298,6 +298,10 @@ TEST(RestoreCommand, EightDestinationsWithANonJPEGAndAMissingFile) {
             EXPECT_EQ(entry["ok"], true);
             EXPECT_EQ(entry["width"], 40 + static_cast<int>(i));
             EXPECT_EQ(test::CompressedData(test::ReadFile(names[i])), test::CompressedData(contents[i]));
+            TExifData restored;
+            ASSERT_TRUE(restored.LoadFromGraphic(names[i]));
+            EXPECT_EQ(restored.CameraModel(), "Canon EOS 40D");
+            EXPECT_EQ(restored.ExifImageWidth().Value(), 40u + static_cast<uint32_t>(i));
         }
     }
     EXPECT_EQ(result["results"][2]["error"], "not a JPEG file");

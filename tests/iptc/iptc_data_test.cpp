@@ -82,6 +82,25 @@ TEST(IPTCData, LongDatasetsUseTheExtendedSize) {
     EXPECT_EQ(reread.Section(2).Find(202)->DataSize(), 32767);
 }
 
+TEST(IPTCData, NamedSectionsAreTheirRecords) {
+    TIPTCData data;
+    const struct {
+        const char* name;
+        TIPTCSection& (TIPTCData::*section)();
+        TIPTCSectionID record;
+    } named[] = {{"Envelope", &TIPTCData::EnvelopeSection, 1},
+                 {"Application", &TIPTCData::ApplicationSection, 2},
+                 {"FirstDescriptor", &TIPTCData::FirstDescriptorSection, 7},
+                 {"ObjectData", &TIPTCData::ObjectDataSection, 8},
+                 {"SecondDescriptor", &TIPTCData::SecondDescriptorSection, 9}};
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.name);
+        TIPTCSection& section = (data.*n.section)();
+        EXPECT_EQ(&section, &data.Section(n.record));
+        EXPECT_EQ(section.ID(), n.record);
+    }
+}
+
 TEST(IPTCData, TrailingBytesAndShortDatasetsEndTheRead) {
     TIPTCData data;
     Load(data, test::Concat({Caption, Bytes(7, 0)}));
