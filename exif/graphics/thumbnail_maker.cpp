@@ -31,8 +31,19 @@ namespace {
 
 // Pixel buffers an input may make us allocate: the scaled picture and the thumbnail.
 constexpr uint64_t kMaxPixelBytes = uint64_t{64} << 20;
-// libjpeg's own allocations; only multi-scan pictures come near it, with their coefficients.
-constexpr long kMaxDecoderMemory = 1L << 30;
+// libjpeg's own allocations; only multi-scan pictures come near them, with their coefficients. A
+// progressive photo's coefficients take a few times its compressed size, so the limit grows with
+// the input: a few crafted bytes cannot ask for a gigabyte, and the floor keeps pictures that
+// compress extremely well decodable.
+constexpr int64_t kMinDecoderMemory = int64_t{128} << 20, kMaxDecoderMemory = int64_t{1} << 30;
+constexpr int64_t kDecoderMemoryPerInputByte = 128;
+
+long DecoderMemoryFor(int64_t inputSize) {
+    int64_t scaled = 0;
+    if (inputSize < 0 || !CheckedMultiply(inputSize, kDecoderMemoryPerInputByte, scaled))
+        scaled = kMaxDecoderMemory;
+    return static_cast<long>(std::clamp(scaled, kMinDecoderMemory, kMaxDecoderMemory));
+}
 // Each scan of a progressive picture makes libjpeg pass over its coefficients once more.
 constexpr int kMaxScans = 500;
 constexpr size_t kReadChunk = 64 * 1024;
@@ -68,7 +79,8 @@ template <class... Arguments>
 [[noreturn]] void ErrorExit(j_common_ptr info) {
     // With the memory limit set there is no backing store, so this is how the limit shows.
     if (info->err->msg_code == JERR_NO_BACKING_STORE) {
-        Fail(info, "it needs more than %u MiB of memory", static_cast<unsigned>(kMaxDecoderMemory >> 20));
+        Fail(info, "it needs more than %u MiB of memory",
+             static_cast<unsigned>(info->mem->max_memory_to_use >> 20));
     }
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
@@ -162,6 +174,7 @@ struct TDecoder {
     TErrorManager Errors{};
     jpeg_progress_mgr Progress{};
     TSource Source{};
+    long MemoryLimit = DecoderMemoryFor(0);
     // Filled by ReadHeader: the thumbnail, the decoded size, and how to read the samples.
     TThumbnailSize Thumbnail;
     unsigned Width = 0;
@@ -178,7 +191,7 @@ bool ReadHeader(TDecoder& decoder, int boxWidth, int boxHeight) {
     jpeg_create_decompress(&info);
     info.src = &decoder.Source.Public;
     info.progress = &decoder.Progress;
-    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    info.mem->max_memory_to_use = decoder.MemoryLimit;
     jpeg_read_header(&info, TRUE);
 
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
@@ -378,6 +391,7 @@ void MakeJPEGThumbnail(TStream& picture, int boxWidth, int boxHeight, TJPEGImage
     TDecoder decoder;
     decoder.Source.Stream = &picture;
     decoder.Source.Buffer = buffer.data();
+    decoder.MemoryLimit = DecoderMemoryFor(picture.Size() - picture.Position());
     MakeThumbnail(decoder, boxWidth, boxHeight, thumbnail, quality);
 }
 
@@ -389,6 +403,7 @@ void MakeJPEGThumbnail(const TJPEGImage& picture, int boxWidth, int boxHeight, T
     decoder.Source.Public.next_input_byte = picture.Bytes().data();
     decoder.Source.Public.bytes_in_buffer = picture.Bytes().size();
     decoder.Source.Delivered = !picture.Bytes().empty();
+    decoder.MemoryLimit = DecoderMemoryFor(static_cast<int64_t>(picture.Bytes().size()));
     MakeThumbnail(decoder, boxWidth, boxHeight, thumbnail, quality);
 }
 

@@ -504,8 +504,9 @@ std::vector<TBadCase> BadCases() {
         {"zero height", WithFrameSize(baseline, 256, 0), "Empty JPEG image"},
         {"beyond libjpeg's sides", WithFrameSize(baseline, 65535, 192), "65500"},
         {"too large at 1/8", WithFrameSize(baseline, 65000, 65000), "too large (65000 × 65000 pixels)"},
-        // Within the pixel limit at 1/8, but its coefficients would take gigabytes.
-        {"progressive too large to buffer", WithFrameSize(progressive, 30000, 30000), "more than 1024 MiB"},
+        // Within the pixel limit at 1/8, but its coefficients would take gigabytes, which a few
+        // hundred bytes of input are never given.
+        {"progressive too large to buffer", WithFrameSize(progressive, 30000, 30000), "more than 128 MiB"},
     };
 }
 
