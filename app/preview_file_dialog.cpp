@@ -50,7 +50,10 @@ TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, const QString& title, co
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             const QString name = text.trimmed();
-            if (name.isEmpty() || name.startsWith('"')) return;
+            if (name.isEmpty() || name.startsWith('"')) {
+                ShowPreview(QString());
+                return;
+            }
             const QString path = QDir(directory()).absoluteFilePath(name);
             if (QFileInfo(path).isFile()) ShowPreview(path);
         });

@@ -9,14 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/base/whole_copy.h"
 #include "exif/platform/extended_attributes.h"
 #include "exif/platform/fault_injection.h"
 #include "exif/platform/file_stream.h"
@@ -103,14 +102,13 @@ void ReserveSpace(const TFileStream& file, int64_t size) {
 
 // Writes the finished new content over the original's own inode, so that its owner, group, links
 // and attributes stay.
-void CopyBack(TFileStream& content, TFileStream& original, ino_t originalInode, TTempFile& replacement) {
+void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacement) {
     int64_t size = content.Size();
     ReserveSpace(original, size);
     // From the first byte written on, the new content may be the only whole copy of the picture
     // (should the copy fail or the process die), so it takes a name no cleaner of leftovers deletes,
-    // and that names the inode it belongs over, so that the next cleanup can finish the copy.
-    replacement.RenameTo(replacement.Path() + "." + std::to_string(originalInode) +
-                         std::string(WholeCopySuffix));
+    // and that says which file it belongs over, so that the next cleanup can finish the copy.
+    replacement.RenameTo(replacement.Path() + WholeCopyEnding(original.Handle(), original.FileName()));
     // Synced, so that no crash can bring back the old name, which a cleanup of leftovers takes.
     SyncFolder(replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1));
     // Written as someone other than the owner, the file loses its set-id bits to the system.
@@ -143,68 +141,6 @@ void CopyBack(TFileStream& content, TFileStream& original, ino_t originalInode, 
     }
 }
 
-// The inode a whole copy's name says it belongs over: ".lumivo-XXXXXX.<inode>.whole".
-bool ParseWholeCopyName(std::string_view name, ino_t& inode) {
-    const size_t digitsAt = TempFilePrefix.size() + 7;
-    if (!name.starts_with(TempFilePrefix) || !name.ends_with(WholeCopySuffix) ||
-        name.size() <= digitsAt + WholeCopySuffix.size() || name[digitsAt - 1] != '.')
-        return false;
-    std::string_view digits = name.substr(digitsAt, name.size() - digitsAt - WholeCopySuffix.size());
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
-    return error == std::errc() && end == digits.data() + digits.size();
-}
-
-// Opens a folder entry that must be a regular file of this user's, still under its name, and locks
-// it; -1 when it is anything else or a running save holds it.
-int OpenAndLock(int dirHandle, const char* name, int flags) {
-    int handle = ::openat(dirHandle, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) return -1;
-    struct stat held {
-    }, named{};
-    if (::fstat(handle, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dirHandle, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        return handle;
-    ::close(handle);
-    return -1;
-}
-
-// Copies a whole copy over the file a stopped copy-back was writing, then lets the copy go. Any
-// failure leaves both as they are: the copy stays the picture's whole version.
-void FinishCopyBack(int dirHandle, const std::string& wholeName, const std::string& targetName, ino_t inode) {
-    int whole = OpenAndLock(dirHandle, wholeName.c_str(), O_RDONLY);
-    if (whole < 0) return;
-    // Not owned by this user, the target would not have been copied back by a save of this user's.
-    int target = OpenAndLock(dirHandle, targetName.c_str(), O_RDWR);
-    struct stat wholeInfo {
-    }, targetInfo{};
-    bool done = target >= 0 && ::fstat(whole, &wholeInfo) == 0 && ::fstat(target, &targetInfo) == 0 &&
-                targetInfo.st_ino == inode && targetInfo.st_dev == wholeInfo.st_dev;
-    if (done) {
-        std::vector<char> chunk(1 << 20);
-        off_t at = 0;
-        for (ssize_t n; done && (n = ::pread(whole, chunk.data(), chunk.size(), at)) != 0;) {
-            if (n < 0) {
-                done = errno == EINTR;
-                continue;
-            }
-            for (ssize_t written = 0; done && written < n;) {
-                ssize_t w =
-                    ::pwrite(target, chunk.data() + written, static_cast<size_t>(n - written), at + written);
-                if (w < 0 && errno == EINTR) continue;
-                done = w > 0;
-                if (done) written += w;
-            }
-            at += n;
-        }
-        done = done && at == wholeInfo.st_size && ::ftruncate(target, at) == 0 && ::fsync(target) == 0;
-    }
-    if (done) ::unlinkat(dirHandle, wholeName.c_str(), 0);
-    if (target >= 0) ::close(target);
-    ::close(whole);
-}
-
 }  // namespace
 
 bool IsLeftoverName(std::string_view name) {
@@ -215,15 +151,7 @@ void RemoveLeftoverTempFiles(const std::string& folder) noexcept {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return;
     const int dirHandle = ::dirfd(dir);
-    std::vector<std::pair<std::string, ino_t>> unfinished;
     while (const dirent* entry = ::readdir(dir)) {
-        if (ino_t inode; ParseWholeCopyName(entry->d_name, inode)) {
-            try {
-                unfinished.emplace_back(entry->d_name, inode);
-            } catch (const std::exception&) {
-            }
-            continue;
-        }
         if (!IsLeftoverName(entry->d_name)) continue;
         int handle = ::openat(dirHandle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0) continue;
@@ -238,28 +166,8 @@ void RemoveLeftoverTempFiles(const std::string& folder) noexcept {
         }
         ::close(handle);
     }
-    // A stopped copy-back's target is found by its inode under any of its names in the folder; one
-    // no longer there (replaced or deleted since) leaves the whole copy alone.
-    try {
-        std::unordered_map<ino_t, std::string> targets;
-        for (const auto& [wholeName, inode] : unfinished) targets.emplace(inode, std::string());
-        if (!targets.empty()) ::rewinddir(dir);
-        while (!targets.empty()) {
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) break;
-            auto target = targets.find(entry->d_ino);
-            if (target != targets.end() && target->second.empty() &&
-                !std::string_view(entry->d_name).starts_with(TempFilePrefix))
-                target->second = entry->d_name;
-        }
-        for (const auto& [wholeName, inode] : unfinished) {
-            const std::string& targetName = targets[inode];
-            if (!targetName.empty()) FinishCopyBack(dirHandle, wholeName, targetName, inode);
-        }
-    } catch (const std::exception&) {
-        // Out of memory: the whole copies wait for the next cleanup.
-    }
     ::closedir(dir);
+    FinishInterruptedCopyBacks(folder);
 }
 
 void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser) {
@@ -308,7 +216,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     }
     out.Flush();
     if (!replaceable) {
-        CopyBack(out, original, info.st_ino, replacement);
+        CopyBack(out, original, replacement);
         return;
     }
     // Renamed while still open and locked: a cleanup of leftovers must not take it in between.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "exif/base/whole_copy.h"
 #include "exif/platform/stream.h"
 #include "exif/platform/stream_persist.h"
 
@@ -39,18 +40,15 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
 
 // A save's temporary file in the target's folder is named TempFilePrefix and six characters, and
 // is locked while the save runs. One that copies back over the original first renames it by adding
-// a dot, the original's inode number and WholeCopySuffix: from then on it may be the only whole copy
-// of the picture.
+// WholeCopyEnding: from then on it may be the only whole copy of the picture.
 inline constexpr std::string_view TempFilePrefix = ".lumivo-";
-inline constexpr std::string_view WholeCopySuffix = ".whole";
 
 // Whether a file name is that of a save's temporary file.
 bool IsLeftoverName(std::string_view name);
 // Cleans up after saves killed or failed in the folder: deletes the temporary files they left
-// behind, and finishes each copy-back they left midway by copying its whole copy over the file of
-// that inode in the folder once more, then deleting the copy. Only this user's files, named as a
-// save names them, that no running save holds locked; a whole copy whose file is no longer in the
-// folder stays. Never raises; what cannot be looked at or finished stays.
+// behind (this user's, named as a save names them, that no running save holds locked), then
+// finishes the copy-backs they left midway (FinishInterruptedCopyBacks). Never raises; what cannot
+// be looked at or finished stays.
 void RemoveLeftoverTempFiles(const std::string& folder) noexcept;
 
 // Saves the object into memory, updates that, and loads the object back from it.

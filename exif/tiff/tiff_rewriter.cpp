@@ -540,8 +540,8 @@ public:
     TTiffRebuild(TTiffRewriteContext& context, TEndianness endianness)
         : FContext(context), FEndianness(endianness) {}
 
-    // Keeps the Exif sub-directory's maker note at its old offset (moved by the offset schema when
-    // there is one), since its inner offsets may be absolute.
+    // Keeps the Exif sub-directory's maker note at the offset its inner offsets were made for (where
+    // it lies, less the offset schema's shift when there is one), since they may be absolute.
     void PinMakerNote(TTiffDirectoryRewriter& first, int64_t sourceSize) {
         auto* pointer =
             dynamic_cast<TTiffDirectoryRewriter::TTiffSubDirToWrite*>(first.FindTag(ttExifOffset));
@@ -551,32 +551,37 @@ public:
         if (note == nullptr || note->DataType() != tdUndefined || note->ElementCount() <= 4 ||
             note->OldDataOffset() <= 7)
             return;
-        int64_t start = note->OldDataOffset();
+        const int64_t count = note->ElementCount();
+        // Where the note lies now, and where its inner offsets were made for: the offset schema is
+        // the note's shift from there (new minus old), as the loader applies it.
+        const int64_t current = note->OldDataOffset();
+        int64_t original = current;
         TTiffDirectoryRewriter::TTagToWrite* schema = exif.FindTag(ttOffsetSchema);
         int32_t shift = 0;
         if (schema != nullptr && schema->DataType() == tdSLong && schema->ElementCount() == 1 &&
-            ReadInt32(*schema, shift)) {
-            int64_t moved = start + shift;
-            int64_t movedEnd = moved + note->ElementCount();
-            // The schema only restores where the note was; a place beyond the input is no such place.
-            if (moved >= 8 && moved <= 4294967280 &&
-                movedEnd <= std::max<int64_t>(sourceSize, start + note->ElementCount())) {
-                start = moved;
-                exif.RemoveTag(ttOffsetSchema);
-            }
-        }
-        int64_t end = start + note->ElementCount();
-        // A note brought from another, larger file would only stretch this one with zeros up to
-        // where it lay there; it goes with the other data instead, and says how far it moved.
-        if (end > std::numeric_limits<uint32_t>::max() || end > sourceSize) {
+            ReadInt32(*schema, shift) && current - shift >= 8 && current - shift <= 4294967280)
+            original = current - shift;
+        // Written where its offsets were made for, the note needs no schema; where it lies now, it
+        // keeps the one it has. A note brought from another, larger file would only stretch this
+        // one with zeros up to either place; it goes with the other data instead, and says how far
+        // it moved.
+        auto fits = [&](int64_t at) { return at + count <= std::min<int64_t>(sourceSize, 0xFFFFFFFF); };
+        int64_t start;
+        if (fits(original)) {
+            start = original;
+            if (original != current) exif.RemoveTag(ttOffsetSchema);
+        } else if (original != current && fits(current)) {
+            start = current;
+        } else {
             exif.RemoveTag(ttOffsetSchema);
             bool found;
             size_t index = exif.IndexOfTagToWrite(ttOffsetSchema, found);
             exif.FTagsToWrite.insert(exif.FTagsToWrite.begin() + static_cast<std::ptrdiff_t>(index),
                                      std::make_unique<TTiffDirectoryRewriter::TOffsetSchemaToWrite>(
-                                         exif, *note, static_cast<uint32_t>(start)));
+                                         exif, *note, static_cast<uint32_t>(original)));
             return;
         }
+        int64_t end = start + count;
         note->SetNewDataOffset(static_cast<uint32_t>(start));
         FPinned = note;
         FPinnedStart = static_cast<uint32_t>(start);

@@ -741,7 +741,6 @@ private slots:
         edit->setText(QStringLiteral("gross.jpg"));
         QCOMPARE(dialog.PreviewFile(), picture);
         QVERIFY(!preview->pixmap().isNull());
-        emit dialog.currentChanged(FDir->path());
         edit->setText(QStringLiteral("\"gross.jpg\" \"fehlt.jpg\""));
         QVERIFY(dialog.PreviewFile().isEmpty());
         QVERIFY(dialog.width() >= 900);

@@ -1,5 +1,6 @@
 #include "exif/base/update_in_place.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -621,16 +623,24 @@ INSTANTIATE_TEST_SUITE_P(UpdateFileInPlace, SaveFaults,
                                          TFaultCase{"ForeignOwner", false, true}),
                          [](const testing::TestParamInfo<TFaultCase>& param) { return param.param.name; });
 
+// The name a copy-back over the file keeps its whole copy under.
+std::string WholeCopyNameFor(const fs::path& file, const std::string& random = "Ab12Cd") {
+    int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(handle, 0) << file;
+    std::string ending = WholeCopyEnding(handle, file.string());
+    ::close(handle);
+    return std::string(TempFilePrefix) + random + ending;
+}
+
 TEST(RemoveLeftoverTempFiles, FinishesACopyBackThatStoppedMidwayAndKeepsAWholeCopyWithoutItsFile) {
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
+    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg", gone = dir / "gone.jpg";
     test::WriteFile(photo, BytesOf("new content, half written over the old"));
     fs::create_hard_link(photo, link);
-    struct stat info {};
-    ASSERT_EQ(::stat(photo.c_str(), &info), 0);
-    const std::string whole = ".lumivo-Ab12Cd." + std::to_string(info.st_ino) + std::string(WholeCopySuffix);
-    const std::string orphan =
-        ".lumivo-Zz98Yx.1" + std::to_string(info.st_ino) + std::string(WholeCopySuffix);
+    test::WriteFile(gone, BytesOf("deleted since"));
+    const std::string whole = WholeCopyNameFor(photo);
+    const std::string orphan = WholeCopyNameFor(gone, "Zz98Yx");
+    fs::remove(gone);
     const std::string malformed = ".lumivo-Qq11Ww.12x" + std::string(WholeCopySuffix);
     test::WriteFile(dir / whole, BytesOf("the new content"));
     test::WriteFile(dir / orphan, BytesOf("a picture whose file is gone"));
@@ -645,14 +655,64 @@ TEST(RemoveLeftoverTempFiles, FinishesACopyBackThatStoppedMidwayAndKeepsAWholeCo
     EXPECT_EQ(dir.FileNames(), expected) << "a whole copy without its file is never deleted";
 }
 
+TEST(RemoveLeftoverTempFiles, NeverTakesAFileMadeAnewForTheOneACopyBelongedOver) {
+    // Deleted and made again, a file may even get the old inode number back; its birth time and,
+    // for another name, its name tell it apart.
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg", notes = dir / "notes.txt";
+    test::WriteFile(photo, BytesOf("half written"));
+    const std::string whole = WholeCopyNameFor(photo);
+    if (whole.find(".0.") != std::string::npos) GTEST_SKIP() << "this file system keeps no birth times";
+    test::WriteFile(dir / whole, BytesOf("the new content"));
+    fs::remove(photo);
+    test::WriteFile(photo, BytesOf("another picture"));
+    test::WriteFile(notes, BytesOf("notes"));
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("another picture"));
+    EXPECT_EQ(test::ReadFile(notes), BytesOf("notes"));
+    EXPECT_TRUE(fs::exists(dir / whole));
+}
+
+TEST(RemoveLeftoverTempFiles, FinishesWithTheNewestCopyAndLetsTheOlderGo) {
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, BytesOf("half written"));
+    const fs::path older = dir / WholeCopyNameFor(photo, "Old111"),
+                   newer = dir / WholeCopyNameFor(photo, "New222");
+    test::WriteFile(older, BytesOf("the first try"));
+    test::WriteFile(newer, BytesOf("the second try"));
+    fs::last_write_time(older, fs::last_write_time(newer) - std::chrono::hours(1));
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("the second try"));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST(RemoveLeftoverTempFiles, FinishesACopyBackOverAnotherUsersFile) {
+    // Not allowed to give a new file the owner, a save copies back over the file; finishing that
+    // copy needs the right to write the file, not to own it.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, BytesOf("half written"));
+    ASSERT_EQ(::chown(photo.c_str(), 4242, 4343), 0);
+    const std::string whole = WholeCopyNameFor(photo);
+    test::WriteFile(dir / whole, BytesOf("the new content"));
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("the new content"));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
+}
+
 TEST(RemoveLeftoverTempFiles, LeavesACopyBackThatARunningSaveHolds) {
     TScratchDir dir;
     const fs::path photo = dir / "photo.jpg";
     test::WriteFile(photo, BytesOf("being written"));
-    struct stat info {};
-    ASSERT_EQ(::stat(photo.c_str(), &info), 0);
-    const fs::path whole =
-        dir / (".lumivo-Ab12Cd." + std::to_string(info.st_ino) + std::string(WholeCopySuffix));
+    const fs::path whole = dir / WholeCopyNameFor(photo);
     test::WriteFile(whole, BytesOf("the new content"));
     TFileStream held(whole.string(), fmOpenRead | fmShareExclusive);
 

@@ -298,8 +298,8 @@ TEST(TiffSave, AMakerNoteFromAFarPlaceInAnotherFileDoesNotStretchTheTarget) {
 // A 2 x 2 grey picture in one strip: far smaller than a camera's Exif data.
 Bytes TinyTiff() {
     auto build = [](uint32_t stripAt) {
-        return test::BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({2})},
-                                         {257, tdShort, 1, test::Shorts({2})},
+        return test::BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({2})},
+                                         {ttImageLength, tdShort, 1, test::Shorts({2})},
                                          {258, tdShort, 1, test::Shorts({8})},
                                          {ttPhotometricInterpretation, tdShort, 1, test::Shorts({1})},
                                          {ttStripOffsets, tdLong, 1, {}, -1, stripAt},
@@ -317,30 +317,55 @@ std::vector<std::pair<TTiffTagID, std::string>> MakerNoteTags(TExifData& data) {
     return tags;
 }
 
-TEST(TiffSave, AMakerNoteThatCannotKeepItsOffsetSaysHowFarItMovedAndReadsTheSame) {
-    // The Canon note lies at 670 in its JPEG and holds offsets from the TIFF header; the target
-    // ends long before that, so the note moves and only the offset schema keeps it readable.
+class MakerNoteIntoASmallTiff : public testing::TestWithParam<const char*> {};
+
+TEST_P(MakerNoteIntoASmallTiff, SaysHowFarItMovedAndReadsTheSameThroughEverySave) {
+    // The camera's note lies hundreds of bytes into its JPEG and may hold offsets from the TIFF
+    // header; the target ends before that, so the note moves and only the offset schema keeps it
+    // readable. Saved on from that TIFF file into another, it moves again, by a shift of either sign.
     test::TScratchDir dir;
-    const fs::path target = dir / "tiny.tiff";
-    test::WriteFile(target, TinyTiff());
+    const fs::path first = dir / "first.tiff", second = dir / "second.tiff";
+    test::WriteFile(first, TinyTiff());
+    test::WriteFile(second, TinyTiff());
     TExifData source;
-    ASSERT_TRUE(source.LoadFromGraphic((test::CorpusDir() / "jpeg/Canon_DIGITAL_IXUS_400.jpg").string()));
-    ASSERT_GT(source.GetSection(esMakerNote).Count(), 10);
-    source.SaveToGraphic(target.string());
+    ASSERT_TRUE(source.LoadFromGraphic((test::CorpusDir() / "jpeg" / GetParam()).string()));
+    ASSERT_GT(source.GetSection(esMakerNote).Count(), 5);
+    source.SaveToGraphic(first.string());
 
-    TExifData reloaded;
-    ASSERT_TRUE(reloaded.LoadFromGraphic(target.string()));
-    EXPECT_NE(reloaded.OffsetSchema(), 0);
-    EXPECT_TRUE(reloaded.GetSection(esMakerNote).LoadErrors().IsEmpty());
-    EXPECT_EQ(MakerNoteTags(reloaded), MakerNoteTags(source));
-    EXPECT_EQ(ImageData(test::ReadFile(target)), ImageData(TinyTiff()));
+    TExifData once;
+    ASSERT_TRUE(once.LoadFromGraphic(first.string()));
+    EXPECT_TRUE(once.GetSection(esMakerNote).LoadErrors().IsEmpty());
+    EXPECT_EQ(MakerNoteTags(once), MakerNoteTags(source));
+    EXPECT_EQ(ImageData(test::ReadFile(first)), ImageData(TinyTiff()));
 
-    // The TIFF file now carries a camera's maker note and is still no raw: it takes a second save,
-    // which changes nothing.
-    const Bytes once = test::ReadFile(target);
-    reloaded.SaveToGraphic(target.string());
-    EXPECT_EQ(test::ReadFile(target), once);
+    once.SaveToGraphic(second.string());
+    TExifData twice;
+    ASSERT_TRUE(twice.LoadFromGraphic(second.string()));
+    EXPECT_TRUE(twice.GetSection(esMakerNote).LoadErrors().IsEmpty());
+    EXPECT_EQ(MakerNoteTags(twice), MakerNoteTags(source));
+
+    // A TIFF file carrying a camera's maker note is still no raw: it takes saves into itself. The
+    // first may move the note back to where its offsets were made for, now that the file reaches
+    // there; from then on a save changes nothing.
+    once.SaveToGraphic(first.string());
+    TExifData again;
+    ASSERT_TRUE(again.LoadFromGraphic(first.string()));
+    EXPECT_EQ(MakerNoteTags(again), MakerNoteTags(source));
+    const Bytes settled = test::ReadFile(first);
+    again.SaveToGraphic(first.string());
+    EXPECT_EQ(test::ReadFile(first), settled);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MakerNoteIntoASmallTiff,
+                         testing::Values("Canon_DIGITAL_IXUS_400.jpg", "Panasonic_DMC-FZ30.jpg",
+                                         "nikon-e950.jpg", "Nikon_COOLPIX_P1.jpg"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             name = name.substr(0, name.find('.'));
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 // Picoawards with one strip's offset pointing beyond the end of the file.
 Bytes PicoawardsWithAStripOutside() {

@@ -338,7 +338,7 @@ TEST(TiffRewriter, AdjacentStripsAreCopiedInOrder) {
 TEST(TiffRewriter, TilesAndTheSecondDirectorysThumbnailKeepTheirBytes) {
     // Two tiles in the main directory, a JPEG thumbnail in the second; the data lies behind the
     // directories in an order of its own, and an added block moves everything.
-    std::vector<TTiffDir> dirs = {{{{256, tdShort, 1, test::Shorts({32})},
+    std::vector<TTiffDir> dirs = {{{{ttImageWidth, tdShort, 1, test::Shorts({32})},
                                     {ttTileOffsets, tdLong, 2, test::Longs({0, 0})},
                                     {ttTileByteCounts, tdLong, 2, test::Longs({6, 5})}}},
                                   {{{ttJPEGInterchangeFormat, tdLong, 1, {}, -1, 0u},
@@ -594,8 +594,15 @@ TEST_P(PinnedMakerNote, KeepsItsOffset) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PinnedMakerNote,
                          testing::Values(TMakerNoteCase{"AtItsOldOffset", std::nullopt, 2000, false},
-                                         TMakerNoteCase{"MovedByTheOffsetSchema", 16, 2016, false},
-                                         TMakerNoteCase{"SchemaBeyondTheInputIgnored", 100000, 2000, true}),
+                                         // The schema says how far the note moved from where its
+                                         // offsets were made for: it goes back there.
+                                         TMakerNoteCase{"MovedBackByAPositiveSchema", 16, 1984, false},
+                                         TMakerNoteCase{"MovedBackByANegativeSchema", -16, 2016, false},
+                                         // Its old place lies beyond the input: the note stays and
+                                         // keeps its schema.
+                                         TMakerNoteCase{"OldPlaceBeyondTheInputKeepsTheSchema", -1000, 2000,
+                                                        true},
+                                         TMakerNoteCase{"SchemaBeforeTheHeaderIgnored", 100000, 2000, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TiffRewriter, AllocationsAfterTheMakerNoteStartAtItsEnd) {
@@ -872,12 +879,12 @@ Bytes Cr2Start() {
 }
 
 Bytes WithSubImage(std::vector<TTiffEntry> subImage) {
-    return BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}, {ttSubIFDs, tdLong, 1, {}, 1}}},
+    return BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})}, {ttSubIFDs, tdLong, 1, {}, 1}}},
                              {std::move(subImage), false}});
 }
 
 Bytes MainDirectory(uint16_t photometric) {
-    return BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})},
+    return BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})},
                                {ttPhotometricInterpretation, tdShort, 1, test::Shorts({photometric})}}}});
 }
 
@@ -903,12 +910,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CameraRaw,
     testing::Values(
         std::tuple{test::TNamedBytes{"PlainRGB", MainDirectory(2)}, false},
-        std::tuple{
-            test::TNamedBytes{
-                "MakerNoteOfACameraInAnOrdinaryTiff",
-                BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}, {ttExifOffset, tdLong, 1, {}, 1}}},
-                                  {{{ttMakerNote, tdUndefined, 4, test::BytesOf("NOTE")}}, false}})},
-            false},
+        std::tuple{test::TNamedBytes{
+                       "MakerNoteOfACameraInAnOrdinaryTiff",
+                       BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})},
+                                           {ttExifOffset, tdLong, 1, {}, 1}}},
+                                         {{{ttMakerNote, tdUndefined, 4, test::BytesOf("NOTE")}}, false}})},
+                   false},
         std::tuple{test::TNamedBytes{"DngSample", DngSample()}, true},
         std::tuple{test::TNamedBytes{"DngVersionAlone",
                                      BuildTiff(false, {{{{ttDNGVersion, tdByte, 4, Bytes{1, 4, 0, 0}}}}})},
@@ -929,11 +936,11 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         std::tuple{
             test::TNamedBytes{"PentaxCompressionInTheSecondDirectory",
-                              BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})}}},
+                              BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})}}},
                                                 {{{ttCompression, tdShort, 1, test::Shorts({65535})}}}})},
             true},
         std::tuple{test::TNamedBytes{"SubImagePointingNowhere",
-                                     BuildTiff(false, {{{{256, tdShort, 1, test::Shorts({8})},
+                                     BuildTiff(false, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})},
                                                          {ttSubIFDs, tdLong, 1, {}, -1, 0xFFFFFF00u}}}})},
                    false},
         std::tuple{test::TNamedBytes{"CutShortDng", FirstBytes(DngSample(), 12)}, false},
