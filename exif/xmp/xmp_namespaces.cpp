@@ -155,9 +155,13 @@ void TXMPNamespaceInfo::CopyFrom(const TXMPNamespaceInfo& source) {
 }
 
 bool TXMPNamespaceInfo::UpdatePrefixAndURI(std::string_view prefix, std::string_view uri) {
-    if (uri == URI() && prefix == Prefix()) return false;
-    // A known namespace answers its URI from the table; only an unknown one keeps its own.
-    if (FindKnownNamespace(uri, FKind)) {
+    // A known namespace answers its URI from the table; only an unknown one keeps its own. Spelt in
+    // other letter case, a known namespace is no change: it is written as the table spells it.
+    TXMPNamespace kind;
+    const bool known = FindKnownNamespace(uri, kind);
+    if ((known ? kind == FKind : FKind == xsUnknown && uri == FCustomURI) && prefix == Prefix()) return false;
+    FKind = kind;
+    if (known) {
         FCustomURI.clear();
     } else {
         FCustomURI = uri;

@@ -325,6 +325,31 @@ TEST(XMPPacketState, UnusualNamespaceNamesRegenerateAsTheyWereRead) {
     }
 }
 
+// Fields of a structure in a known namespace spelt in other letter case are in the structure's
+// namespace: they are written without a declaration of their own, first time and every time after.
+TEST(XMPPacketState, FieldsInAKnownNamespaceSpeltOtherwiseRegenerateAlike) {
+    TXMPPacket packet;
+    packet.SetRawXML(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:p=\"urn:other\"><p:Outer rdf:parseType=\"Resource\">"
+        "<exif:Flash xmlns:exif=\"http://NS.adobe.com/exif/1.0/\" rdf:parseType=\"Resource\">"
+        "<exif:Fired>True</exif:Fired></exif:Flash></p:Outer></rdf:Description></rdf:RDF></x:xmpmeta>");
+    ASSERT_EQ(packet.SchemaCount(), 1);
+    TXMPProperty* flash = packet.GetSchema(0)->FindProperty("Outer")->FindSubProperty("Flash");
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->NamespaceInfo().URI(), "http://ns.adobe.com/exif/1.0/");
+    ASSERT_NE(flash->FindSubProperty("Fired"), nullptr);
+    EXPECT_TRUE(flash->FindSubProperty("Fired")->ParentNamespace());
+    packet.NotifyChanged();
+    const std::string generated = packet.RawXML();
+    EXPECT_NE(generated.find("<exif:Fired>True</exif:Fired>"), std::string::npos) << generated;
+    TXMPPacket reread;
+    reread.SetRawXML(generated);
+    reread.NotifyChanged();
+    EXPECT_EQ(reread.RawXML(), generated);
+}
+
 // xml:lang names an Alt item's language; an item with nothing but that is an empty value, and the
 // packet generated from it reads back alike.
 TEST(XMPPacketState, AnAltItemWithALanguageAndNoValueIsAnEmptyValue) {
