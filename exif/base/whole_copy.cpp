@@ -25,10 +25,11 @@ namespace lumivo {
 
 namespace {
 
+// Ordered so that the copies of one name of one inode lie together.
 struct TFileIdentity {
     ino_t Inode = 0;
-    uint64_t Birth = 0;
     uint64_t NameHash = 0;
+    uint64_t Birth = 0;
     auto operator<=>(const TFileIdentity&) const = default;
 };
 
@@ -90,8 +91,7 @@ int OpenAndLock(int dirHandle, const char* name, int flags, bool ownOnly) {
     return -1;
 }
 
-bool CopyWhole(int from, int to, off_t size) {
-    std::vector<char> chunk(1 << 20);
+bool CopyWhole(int from, int to, off_t size, std::vector<char>& chunk) {
     off_t at = 0;
     while (at < size) {
         ssize_t n = ::pread(from, chunk.data(), chunk.size(), at);
@@ -111,7 +111,7 @@ bool CopyWhole(int from, int to, off_t size) {
 // Copies the whole copy over the file and answers whether it did; any failure leaves the copy the
 // picture's whole version.
 bool FinishCopyBack(int dirHandle, const std::string& wholeName, const std::string& targetName,
-                    const TFileIdentity& identity) {
+                    const TFileIdentity& identity, std::vector<char>& chunk) {
     int whole = OpenAndLock(dirHandle, wholeName.c_str(), O_RDONLY, true);
     if (whole < 0) return false;
     // The file may be another user's: a save that could not give a new file its owner copies back.
@@ -121,7 +121,7 @@ bool FinishCopyBack(int dirHandle, const std::string& wholeName, const std::stri
     bool done = target >= 0 && ::fstat(whole, &wholeInfo) == 0 && ::fstat(target, &targetInfo) == 0 &&
                 targetInfo.st_ino == identity.Inode && targetInfo.st_dev == wholeInfo.st_dev &&
                 (identity.Birth == 0 || BirthTime(target) == identity.Birth) &&
-                CopyWhole(whole, target, wholeInfo.st_size);
+                CopyWhole(whole, target, wholeInfo.st_size, chunk);
     if (target >= 0) ::close(target);
     ::close(whole);
     return done;
@@ -159,8 +159,12 @@ void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
         while (const dirent* entry = ::readdir(dir.get())) {
             TFileIdentity identity;
             struct stat info {};
+            // Only this user's own whole copies count, as a save leaves them (one name, a regular
+            // file): in a shared folder another user's file of such a name must neither stand in
+            // for one nor keep one from being finished.
             if (ParseWholeCopyName(entry->d_name, identity) &&
-                ::fstatat(dirHandle, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                ::fstatat(dirHandle, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1)
                 copies[identity].push_back({entry->d_name, info.st_mtim});
         }
         if (!copies.empty()) {
@@ -172,10 +176,13 @@ void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
                 auto first = copies.lower_bound(TFileIdentity{entry->d_ino, 0, 0});
                 if (first == copies.end() || first->first.Inode != entry->d_ino) continue;
                 const uint64_t hash = NameHash(name);
-                for (auto it = first; it != copies.end() && it->first.Inode == entry->d_ino; ++it)
-                    if (it->first.NameHash == hash) targets.emplace(it->first, name);
+                for (auto it = copies.lower_bound(TFileIdentity{entry->d_ino, hash, 0});
+                     it != copies.end() && it->first.Inode == entry->d_ino && it->first.NameHash == hash;
+                     ++it)
+                    targets.emplace(it->first, name);
             }
         }
+        std::vector<char> chunk(1 << 20);
         for (auto& [identity, wholes] : copies) {
             auto target = targets.find(identity);
             if (target == targets.end()) continue;
@@ -183,7 +190,7 @@ void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
                 return std::tie(a.Written.tv_sec, a.Written.tv_nsec) <
                        std::tie(b.Written.tv_sec, b.Written.tv_nsec);
             });
-            if (!FinishCopyBack(dirHandle, wholes.back().Name, target->second, identity)) continue;
+            if (!FinishCopyBack(dirHandle, wholes.back().Name, target->second, identity, chunk)) continue;
             // The older copies are older versions of what the file now holds.
             for (const TWholeCopy& whole : wholes) {
                 int handle = OpenAndLock(dirHandle, whole.Name.c_str(), O_RDONLY, true);

@@ -708,6 +708,24 @@ TEST(RemoveLeftoverTempFiles, FinishesACopyBackOverAnotherUsersFile) {
     EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"photo.jpg"});
 }
 
+TEST(RemoveLeftoverTempFiles, AnotherUsersFileNamedAsAWholeCopyNeitherStandsInNorStandsInTheWay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, BytesOf("half written"));
+    const fs::path whole = dir / WholeCopyNameFor(photo), planted = dir / WholeCopyNameFor(photo, "Zzzzzz");
+    test::WriteFile(whole, BytesOf("the new content"));
+    test::WriteFile(planted, BytesOf("someone else's"));
+    ASSERT_EQ(::chown(planted.c_str(), 4242, 4343), 0);
+    fs::last_write_time(planted, fs::last_write_time(whole) + std::chrono::hours(1));
+
+    RemoveLeftoverTempFiles(dir.Path().string());
+
+    EXPECT_EQ(test::ReadFile(photo), BytesOf("the new content"));
+    EXPECT_FALSE(fs::exists(whole));
+    EXPECT_EQ(test::ReadFile(planted), BytesOf("someone else's")) << "another user's file stays";
+}
+
 TEST(RemoveLeftoverTempFiles, LeavesACopyBackThatARunningSaveHolds) {
     TScratchDir dir;
     const fs::path photo = dir / "photo.jpg";
