@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -166,7 +167,15 @@ timespec ModificationTime(const fs::path& file) {
     return info.st_mtim;
 }
 
-// --preserve-time and --backup on restore and on write, into JPEG and TIFF files.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --preserve-time and --backup on both forms of restore and on write, into JPEG and TIFF files.
 TEST(KeepingFlags, PreserveTimeKeepsTheModificationTimeAndBackupKeepsTheFirstContent) {
     struct {
         const char* name;
@@ -174,12 +183,20 @@ TEST(KeepingFlags, PreserveTimeKeepsTheModificationTimeAndBackupKeepsTheFirstCon
         fs::path sample;
         const char* fileName;
         const char* backupName;
+        // The shoot form: the source goes into a folder of originals named like the edit.
+        bool pair = false;
     } const cases[] = {
         {"restore",
          {"restore", "--quiet"},
          test::CorpusDir() / "jpeg/DSCN0010.jpg",
          "edited.jpg",
          "edited_original.jpg"},
+        {"restore a shoot",
+         {"restore", "--pair", "--quiet"},
+         test::CorpusDir() / "jpeg/DSCN0010.jpg",
+         "IMG_0007-edit.jpg",
+         "IMG_0007-edit_original.jpg",
+         true},
         {"write into a TIFF file",
          {"write"},
          test::CorpusDir() / "tiff/Arbitro.tiff",
@@ -190,29 +207,39 @@ TEST(KeepingFlags, PreserveTimeKeepsTheModificationTimeAndBackupKeepsTheFirstCon
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TScratchDir dir;
-        const fs::path file = dir / c.fileName;
+        const fs::path originals = dir / "originals", edits = dir / "edits";
+        fs::create_directories(originals);
+        fs::create_directories(edits);
+        fs::copy_file(source, originals / "IMG_0007.jpg");
+        const fs::path file = edits / c.fileName;
         const Bytes first = c.command[0] == "restore" ? test::EditedCopy(c.sample) : test::ReadFile(c.sample);
         test::WriteFile(file, first);
         const timespec old = {978307200, 123456789};  // 2001-01-01
         const timespec times[2] = {old, old};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        auto withFlags = [&](std::vector<std::string> flags) {
+            std::vector<std::string> args = c.command;
+            args.insert(args.end(), flags.begin(), flags.end());
+            if (c.pair) {
+                args.insert(args.end(), {originals.string(), edits.string()});
+            } else {
+                args.insert(args.end(), {source, file.string()});
+            }
+            return args;
+        };
 
-        std::vector<std::string> args = c.command;
-        args.insert(args.end(), {"--preserve-time", "--backup", source, file.string()});
-        ASSERT_EQ(test::RunCli(args).status, 0);
+        ASSERT_EQ(test::RunCli(withFlags({"--preserve-time", "--backup"})).status, 0);
         EXPECT_NE(test::ReadFile(file), first);
         EXPECT_EQ(ModificationTime(file).tv_sec, old.tv_sec);
         EXPECT_EQ(ModificationTime(file).tv_nsec, old.tv_nsec);
-        EXPECT_EQ(test::ReadFile(dir / c.backupName), first);
+        EXPECT_EQ(test::ReadFile(edits / c.backupName), first);
 
         // Once more: the backup holds the first content still, and without --preserve-time the
         // file's time moves on.
-        args = c.command;
-        args.insert(args.end(), {"--backup", source, file.string()});
-        ASSERT_EQ(test::RunCli(args).status, 0);
-        EXPECT_EQ(test::ReadFile(dir / c.backupName), first);
+        ASSERT_EQ(test::RunCli(withFlags({"--backup"})).status, 0);
+        EXPECT_EQ(test::ReadFile(edits / c.backupName), first);
         EXPECT_GT(ModificationTime(file).tv_sec, old.tv_sec);
-        EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{c.fileName, c.backupName}));
+        EXPECT_EQ(NamesIn(edits), (std::vector<std::string>{c.fileName, c.backupName}));
     }
 }
 
