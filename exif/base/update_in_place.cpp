@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/base/folder_entry.h"
 #include "exif/base/whole_copy.h"
 #include "exif/platform/extended_attributes.h"
 #include "exif/platform/fault_injection.h"
@@ -153,17 +154,10 @@ void RemoveLeftoverTempFiles(const std::string& folder) noexcept {
     const int dirHandle = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsLeftoverName(entry->d_name)) continue;
-        int handle = ::openat(dirHandle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (handle < 0) continue;
-        struct stat held {
-        }, named{};
         // Only this user's files, only when no save holds them, and only the file still so named.
-        if (::fstat(handle, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirHandle, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-            ::unlinkat(dirHandle, entry->d_name, 0);
-        }
+        int handle = OpenUnheldEntry(dirHandle, entry->d_name, O_RDONLY, true);
+        if (handle < 0) continue;
+        ::unlinkat(dirHandle, entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(dir);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,10 @@
 #include <tuple>
 #include <vector>
 
+#include "exif/base/folder_entry.h"
 #include "exif/base/update_in_place.h"
 #include "exif/platform/exceptions.h"
+#include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
@@ -75,56 +76,31 @@ bool ParseWholeCopyName(std::string_view name, TFileIdentity& identity) {
            fields.empty();
 }
 
-// Opens a folder entry that is a regular file still under its name, and locks it; -1 when it is
-// anything else or someone holds it. ownOnly: it must also be this user's.
-int OpenAndLock(int dirHandle, const char* name, int flags, bool ownOnly) {
-    int handle = ::openat(dirHandle, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) return -1;
-    struct stat held {
-    }, named{};
-    if (::fstat(handle, &held) == 0 && S_ISREG(held.st_mode) && (!ownOnly || held.st_uid == ::geteuid()) &&
-        ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dirHandle, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        return handle;
-    ::close(handle);
-    return -1;
-}
-
-bool CopyWhole(int from, int to, off_t size, std::vector<char>& chunk) {
-    off_t at = 0;
-    while (at < size) {
-        ssize_t n = ::pread(from, chunk.data(), chunk.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        for (ssize_t written = 0; written < n;) {
-            ssize_t w = ::pwrite(to, chunk.data() + written, static_cast<size_t>(n - written), at + written);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            written += w;
-        }
-        at += n;
-    }
-    return ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
-}
-
 // Copies the whole copy over the file and answers whether it did; any failure leaves the copy the
 // picture's whole version.
 bool FinishCopyBack(int dirHandle, const std::string& wholeName, const std::string& targetName,
-                    const TFileIdentity& identity, std::vector<char>& chunk) {
-    int whole = OpenAndLock(dirHandle, wholeName.c_str(), O_RDONLY, true);
-    if (whole < 0) return false;
+                    const TFileIdentity& identity) {
+    int wholeHandle = OpenUnheldEntry(dirHandle, wholeName.c_str(), O_RDONLY, true);
+    if (wholeHandle < 0) return false;
+    TFileStream whole(wholeHandle, wholeName);
     // The file may be another user's: a save that could not give a new file its owner copies back.
-    int target = OpenAndLock(dirHandle, targetName.c_str(), O_RDWR, false);
+    int targetHandle = OpenUnheldEntry(dirHandle, targetName.c_str(), O_RDWR, false);
+    if (targetHandle < 0) return false;
+    TFileStream target(targetHandle, targetName);
     struct stat wholeInfo {
     }, targetInfo{};
-    bool done = target >= 0 && ::fstat(whole, &wholeInfo) == 0 && ::fstat(target, &targetInfo) == 0 &&
-                targetInfo.st_ino == identity.Inode && targetInfo.st_dev == wholeInfo.st_dev &&
-                (identity.Birth == 0 || BirthTime(target) == identity.Birth) &&
-                CopyWhole(whole, target, wholeInfo.st_size, chunk);
-    if (target >= 0) ::close(target);
-    ::close(whole);
-    return done;
+    if (::fstat(wholeHandle, &wholeInfo) != 0 || ::fstat(targetHandle, &targetInfo) != 0 ||
+        targetInfo.st_ino != identity.Inode || targetInfo.st_dev != wholeInfo.st_dev ||
+        (identity.Birth != 0 && BirthTime(targetHandle) != identity.Birth))
+        return false;
+    try {
+        target.CopyFrom(whole, 0);
+        target.SetSize(whole.Size());
+        target.Flush();
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
 }
 
 struct TWholeCopy {
@@ -182,7 +158,6 @@ void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
                     targets.emplace(it->first, name);
             }
         }
-        std::vector<char> chunk(1 << 20);
         for (auto& [identity, wholes] : copies) {
             auto target = targets.find(identity);
             if (target == targets.end()) continue;
@@ -190,10 +165,10 @@ void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
                 return std::tie(a.Written.tv_sec, a.Written.tv_nsec) <
                        std::tie(b.Written.tv_sec, b.Written.tv_nsec);
             });
-            if (!FinishCopyBack(dirHandle, wholes.back().Name, target->second, identity, chunk)) continue;
+            if (!FinishCopyBack(dirHandle, wholes.back().Name, target->second, identity)) continue;
             // The older copies are older versions of what the file now holds.
             for (const TWholeCopy& whole : wholes) {
-                int handle = OpenAndLock(dirHandle, whole.Name.c_str(), O_RDONLY, true);
+                int handle = OpenUnheldEntry(dirHandle, whole.Name.c_str(), O_RDONLY, true);
                 if (handle < 0) continue;
                 ::unlinkat(dirHandle, whole.Name.c_str(), 0);
                 ::close(handle);

@@ -67,8 +67,7 @@ TGetSaveMethod ChooserFor(TIPTCData& data) {
                 RewritePSDWithResource(in, out, AdobeIPTCBlockID, data,
                                        [](IAdobeResBlock& block) { return block.IsIPTCBlock(true); });
             };
-        if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
-            if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
+        if (IsRewritableTiff(stream)) {
             return [&data](TStream& in, TStream& out) {
                 RebuildTiffPicture(in, out, &data.TiffRewriteCallback());
             };

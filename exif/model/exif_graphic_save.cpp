@@ -105,10 +105,8 @@ TSaveMethod TExifData::GetGraphicSaveMethod(TStream& stream, IStreamPersistEx* f
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToJPEG(in, out, fileIPTC); };
     if (StreamIsPSD(stream))
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToPSD(in, out, fileIPTC); };
-    if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
-        if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
+    if (IsRewritableTiff(stream))
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToTIFF(in, out, fileIPTC); };
-    }
     return {};
 }
 

@@ -854,6 +854,12 @@ bool IsCameraRawTiff(TStream& stream) {
     return raw;
 }
 
+bool IsRewritableTiff(TStream& stream) {
+    if (TEndianness endianness; !DetectTiffHeader(stream, endianness, false)) return false;
+    if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
+    return true;
+}
+
 void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewriter) {
     ITiffDirectory* source = rewriter.Source();
     if (source != nullptr && source->ParentDirectory() == nullptr && source->DirIndex() == 0 &&

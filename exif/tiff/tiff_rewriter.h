@@ -230,6 +230,9 @@ struct TTiffRebuildResult {
 // rewritten; an ordinary TIFF file that merely carries a camera's maker note is no raw. The position
 // is restored; a damaged structure counts as none (the rewriter refuses it with its own message).
 bool IsCameraRawTiff(TStream& stream);
+// Whether the stream (at its position) holds a TIFF structure that a save may rewrite: false for
+// anything that is no TIFF structure, ECameraRawTarget ("The picture ...") for a camera raw.
+bool IsRewritableTiff(TStream& stream);
 
 // Writes the rebuilt TIFF structure of the input (at its position) at the output's position and
 // leaves the output after it. EInvalidTiffData when the input is no TIFF structure, reuses its

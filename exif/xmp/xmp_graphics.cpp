@@ -79,8 +79,7 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
                 RewritePSDWithResource(in, out, AdobeXMPBlockID, packet,
                                        [](IAdobeResBlock& block) { return block.IsXMPBlock(true); });
             };
-        if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
-            if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
+        if (IsRewritableTiff(stream)) {
             return [&packet](TStream& in, TStream& out) {
                 TSimpleTiffRewriteCallbackImpl callback(packet, ttXMP,
                                                         [](ITiffTag& tag) { return tag.IsXMPBlock(true); });

@@ -25,6 +25,7 @@ void PrintTo(const TIPTCRepeatablePair& pair, std::ostream* os) {
 namespace {
 
 using namespace std::string_literals;
+using test::At;
 using test::Show;
 using test::TNameOf;
 
@@ -42,18 +43,6 @@ TDatasets Stored(TIPTCData& data, TIPTCSectionID record) {
     for (const auto& tag : data.Section(record).Tags())
         datasets.emplace_back(tag->ID(), tag->ReadUTF8String());
     return datasets;
-}
-
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    TDateTimeParts parts;
-    parts.Year = y;
-    parts.Month = mo;
-    parts.Day = d;
-    parts.Hour = h;
-    parts.Minute = mi;
-    parts.Second = s;
-    parts.MilliSecond = ms;
-    return EncodeDateTime(parts);
 }
 
 const TDateTimeTagValue Missing = TDateTimeTagValue::CreateMissingOrInvalid();

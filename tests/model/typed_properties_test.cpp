@@ -25,6 +25,7 @@
 namespace lumivo {
 namespace {
 
+using test::At;
 using test::Bytes;
 using test::Put;
 using test::PutAscii;
@@ -79,18 +80,6 @@ std::optional<TXMPPropertyKind> XmpKind(TCustomExifData& data, TXMPNamespace ns,
 // Puts a property into the packet as another program would have left it.
 void PutXmp(TCustomExifData& data, TXMPNamespace ns, const std::string& name, const std::string& value) {
     data.XMPPacket().FindOrAddSchema(ns)->FindOrAddProperty(name)->WriteValue(value);
-}
-
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    TDateTimeParts parts;
-    parts.Year = y;
-    parts.Month = mo;
-    parts.Day = d;
-    parts.Hour = h;
-    parts.Minute = mi;
-    parts.Second = s;
-    parts.MilliSecond = ms;
-    return EncodeDateTime(parts);
 }
 
 struct TXmpTarget {

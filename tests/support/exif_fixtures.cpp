@@ -67,6 +67,18 @@ std::optional<std::string> Xmp(TCustomExifData& data, TXMPNamespace ns, const st
     }
 }
 
+TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms) {
+    TDateTimeParts parts;
+    parts.Year = y;
+    parts.Month = mo;
+    parts.Day = d;
+    parts.Hour = h;
+    parts.Minute = mi;
+    parts.Second = s;
+    parts.MilliSecond = ms;
+    return EncodeDateTime(parts);
+}
+
 std::string Show(TDateTimeTagValue value) {
     if (value.MissingOrInvalid()) return "missing";
     TDateTimeParts p = DecodeDateTime(value.Value());

@@ -42,6 +42,8 @@ template <class T>
 std::string Show(TTiffFraction<T> f) {
     return std::to_string(f.Numerator) + "/" + std::to_string(f.Denominator);
 }
+// The local date-time of these parts.
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
 // YYYY-MM-DD hh:mm:ss.zzz, or "missing".
 std::string Show(TDateTimeTagValue value);
 
