@@ -145,6 +145,7 @@ void TCustomExifData::ThumbnailChanged(TJPEGImage& sender) {
         thumbnail.SetWordValue(ThumbnailWidth, 0, static_cast<uint16_t>(sender.Width()));
         thumbnail.SetWordValue(ThumbnailHeight, 0, static_cast<uint16_t>(sender.Height()));
     }
+    if (&sender == FThumbnailOrNil.get() && !sender.Empty()) RemoveStripThumbnailTags();
 }
 
 void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {

@@ -353,6 +353,12 @@ protected:
     // Sections are extendable in TExifData only.
     explicit TCustomExifData(bool extendableSections);
     void ThumbnailChanged(TJPEGImage& sender);
+    // A JPEG thumbnail has no strips: the tags of an uncompressed one would point into whatever
+    // bytes lie at their old offsets.
+    void RemoveStripThumbnailTags();
+    // Makes the thumbnail directory describe the JPEG thumbnail written with it: no strip tags, and
+    // the resolution Exif requires of it (72 dpi where nothing says otherwise).
+    void DescribeJPEGThumbnail();
     // Runs a load: never reports a change and always ends unmodified.
     template <class F>
     void Loading(F&& load);

@@ -75,8 +75,22 @@ struct TSectionLayout {
     int64_t Size() const { return DirectorySize + DataSize; }
 };
 
+// Values and directories start at even offsets, as TIFF requires: odd-length data is followed by
+// one zero byte.
+int64_t EvenSize(int64_t size) {
+    return size + (size & 1);
+}
+
 int64_t ExternalSize(const TExifTag& tag) {
-    return tag.DataSize() > 4 ? tag.DataSize() : 0;
+    return tag.DataSize() > 4 ? EvenSize(tag.DataSize()) : 0;
+}
+
+void WriteExternalValue(TExifTag& tag, TStream& out, TEndianness endianness) {
+    tag.WriteExternalData(out, endianness);
+    if (tag.DataSize() > 4 && (tag.DataSize() & 1) != 0) {
+        const uint8_t pad = 0;
+        out.WriteBuffer(&pad, 1);
+    }
 }
 
 // Writes a value the layout decided into a tag's data, without reporting a change.
@@ -163,7 +177,7 @@ bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64
     }
 
     sizeSection(esDetails, {esInterop});
-    if (pinned && layout[esDetails].DirectorySize > 0) layout[esDetails].DataSize -= makerNote->DataSize();
+    if (pinned && layout[esDetails].DirectorySize > 0) layout[esDetails].DataSize -= ExternalSize(*makerNote);
 
     // The thumbnail goes in as JPEG data, cut after its end-of-image marker, shrunk when too big.
     TMemoryStream thumbnail;
@@ -184,6 +198,7 @@ bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64
             Thumbnail().SaveToStream(thumbnail);
             if (thumbnail.Size() > ThumbnailSizeLimit) throw EAssertionFailed(SThumbnailTooLarge);
         }
+        DescribeJPEGThumbnail();
         TExtendableExifSection& thumbnailSection = GetSection(esThumbnail);
         thumbnailSection.SetWordValue(ttCompression, 0, JPEGCompression);
         thumbnailSection.SetLongWordValue(ttJPEGInterchangeFormatLength, 0,
@@ -201,7 +216,7 @@ bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64
         TSectionLayout& section = layout[kind];
         if (section.DirectorySize == 0) continue;
         if (pinned && next + section.Size() > makerNoteAt && next < makerNoteAt + makerNoteArea)
-            next = makerNoteAt + makerNoteArea;
+            next = EvenSize(makerNoteAt + makerNoteArea);
         section.Offset = next;
         next += section.Size();
     }
@@ -259,7 +274,7 @@ bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64
         bool nextIsIFD1 = kind == esGeneral && layout[esThumbnail].DirectorySize > 0;
         WriteUInt32(out, nextIsIFD1 ? AsOffset(layout[esThumbnail].Offset) : 0, endianness);
         for (TExifTag* tag : tags.Tags()) {
-            if (!(pinned && tag == makerNote)) tag->WriteExternalData(out, endianness);
+            if (!(pinned && tag == makerNote)) WriteExternalValue(*tag, out, endianness);
         }
         if (kind == esThumbnail) out.WriteBuffer(thumbnail.Memory(), thumbnail.Size());
     }

@@ -18,10 +18,14 @@ inline constexpr TTiffTagID ttXMP = 700;
 
 inline constexpr TTiffTagID ttImageWidth = 256;
 inline constexpr TTiffTagID ttImageLength = 257;
+inline constexpr TTiffTagID ttBitsPerSample = 258;
 inline constexpr TTiffTagID ttCompression = 259;
 inline constexpr TTiffTagID ttPhotometricInterpretation = 262;
 inline constexpr TTiffTagID ttStripOffsets = 273;
+inline constexpr TTiffTagID ttSamplesPerPixel = 277;
+inline constexpr TTiffTagID ttRowsPerStrip = 278;
 inline constexpr TTiffTagID ttStripByteCounts = 279;
+inline constexpr TTiffTagID ttPlanarConfiguration = 284;
 inline constexpr TTiffTagID ttTileOffsets = 324;
 inline constexpr TTiffTagID ttTileByteCounts = 325;
 inline constexpr TTiffTagID ttJPEGInterchangeFormat = 513;

@@ -157,18 +157,24 @@ public:
     bool ImageDataDropped() const { return FImageDataDropped; }
 
 private:
+    // Every directory and value starts at an even offset, as TIFF requires; the byte skipped after
+    // odd-length data is a gap.
     uint32_t Allocate(uint64_t size) {
-        if (FPinned != nullptr && !FPinnedPassed && FNextPos + size > FPinnedStart) {
+        uint64_t at = EvenUp(FNextPos);
+        if (FPinned != nullptr && !FPinnedPassed && at + size > FPinnedStart) {
             if (FNextPos < FPinnedStart) FGaps.emplace_back(FNextPos, FPinnedStart);
             FNextPos = FPinnedEnd;
             FPinnedPassed = true;
+            at = EvenUp(FNextPos);
         }
-        uint64_t end = FNextPos + size;
+        uint64_t end = at + size;
         if (end > std::numeric_limits<uint32_t>::max()) throw EInvalidTiffData(STiffRewriteTooLarge);
-        uint32_t result = FNextPos;
+        if (at > FNextPos) FGaps.emplace_back(FNextPos, static_cast<uint32_t>(at));
         FNextPos = static_cast<uint32_t>(end);
-        return result;
+        return static_cast<uint32_t>(at);
     }
+
+    static uint64_t EvenUp(uint32_t position) { return uint64_t{position} + (position & 1u); }
 
     static bool ReadInt32(TTiffDirectoryRewriter::TTagToWrite& tag, int32_t& value) {
         if (auto* external = dynamic_cast<TTiffDirectoryRewriter::TExternalTiffTagToWrite*>(&tag)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "exif/tiff/tiff_parser.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
+#include "support/exiftool_check.h"
 #include "support/test_support.h"
 
 namespace lumivo {
@@ -195,6 +197,27 @@ TEST(WriteCommand, SavesIntoATiffTargetAsExiv2ReadsIt) {
         EXPECT_EQ(compared.out.find("canline"), std::string::npos) << compared.out;
         EXPECT_EQ(compared.out.find("SamplesPerPixel"), std::string::npos) << compared.out;
     }
+}
+
+TEST(WriteCommand, TiffTargetsGetNoWarningNeitherTheSourceNorTheTargetHad) {
+    if (!test::HaveExiftool()) GTEST_SKIP() << "exiftool is not installed";
+    int written = 0;
+    for (const char* original : {"tiff/Picoawards.tiff", "tiff/Arbitro.tiff"}) {
+        const std::set<std::string> targetWarnings = test::ValidationWarnings(Corpus(original));
+        for (const fs::path& source : test::RestoreSources()) {
+            SCOPED_TRACE(std::string(original) + " from " + source.filename().string());
+            test::TScratchDir dir;
+            const fs::path target = dir / "picture.tiff";
+            test::WriteFile(target, test::ReadFile(Corpus(original)));
+            // Sources without Exif data and camera raws as targets are refused elsewhere.
+            if (RunWrite({source.string(), target.string()}).status != 0) continue;
+            ++written;
+            std::set<std::string> before = test::ValidationWarnings(source);
+            before.insert(targetWarnings.begin(), targetWarnings.end());
+            EXPECT_EQ(test::NewWarnings(before, test::ValidationWarnings(target)), std::set<std::string>{});
+        }
+    }
+    EXPECT_GT(written, 0);
 }
 
 TEST(WriteCommand, RefusesACameraRawTargetAndLeavesIt) {

@@ -12,6 +12,7 @@
 #include "support/jpeg_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
+#include "support/tiff_layout.h"
 
 namespace lumivo {
 namespace {
@@ -256,6 +257,170 @@ TEST(ExifBlockWriter, AFarOffsetFromTheFileIsNotFilledWithZeros) {
     EXPECT_EQ(Bytes(saved->DataBytes(), saved->DataBytes() + saved->DataSize()), note);
     // The container still says where the note's offsets hold.
     EXPECT_EQ(data.OffsetSchema(), TLongIntTagValue(-1500000000));
+}
+
+struct TOddValueCase {
+    const char* name;
+    TExifSectionKind section;
+    TTiffTagID id;
+    TTiffDataType type;
+    Bytes data;
+};
+
+// A thumbnail of a real picture, so that IFD1 and its data are written too.
+void GiveThumbnail(TExifData& data) {
+    auto picture = test::StreamOf(test::ReadFile(test::CorpusDir() / "jpeg" / "Canon_40D.jpg"));
+    data.CreateThumbnail(*picture, 160, 120);
+}
+
+TEST(ExifBlockWriter, EveryDirectoryAndLongerValueStartsAtAnEvenOffset) {
+    const TOddValueCase cases[] = {
+        {"seven ASCII bytes in IFD0", esGeneral, ttImageDescription, tdAscii, test::Ascii("Canon1")},
+        {"five undefined bytes in the Exif directory",
+         esDetails,
+         ttUserComment,
+         tdUndefined,
+         {1, 2, 3, 4, 5}},
+        {"nine ASCII bytes in the GPS directory", esGPS, ttGPSMapDatum, tdAscii, test::Ascii("WGS-84xx")},
+        {"five ASCII bytes in the interoperability directory", esInterop, ttInteropIndex, tdAscii,
+         test::Ascii("R98x")},
+        {"eleven ASCII bytes in IFD1", esThumbnail, ttImageDescription, tdAscii, test::Ascii("thumbnail!")},
+    };
+    for (TEndianness endianness : {SmallEndian, BigEndian}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (endianness == BigEndian ? ", big-endian" : ", little-endian"));
+            ASSERT_EQ(c.data.size() % 2, 1u);
+            TExifData data;
+            data.SetEndianness(endianness);
+            // Something of every directory, so that each one follows the odd value somewhere.
+            data.SetCameraMake("Canon");
+            data.SetExposureTime(TTiffLongWordFraction::Create(1, 200));
+            data.GPSLatitude().Assign(48u, 51u, 30u, ltNorth);
+            data.SetInteropTypeName("R98");
+            GiveThumbnail(data);
+            data.GetSection(c.section).AddOrUpdate(c.id, c.type, static_cast<int32_t>(c.data.size()),
+                                                   c.data.data());
+            Bytes block = Saved(data);
+
+            EXPECT_EQ(test::OddParts(block), std::vector<std::string>{});
+            bool found = false;
+            for (const test::TPlacedPart& part : test::PlacedParts(block)) {
+                if (part.Tag != c.id || part.Size != c.data.size()) continue;
+                found = true;
+                EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), block.begin() + part.Offset));
+                // The byte that keeps what follows even is a zero.
+                ASSERT_LT(part.Offset + part.Size, block.size());
+                EXPECT_EQ(block[part.Offset + part.Size], 0);
+            }
+            EXPECT_TRUE(found);
+            TExifData loaded;
+            Load(loaded, block);
+            TExifTag* tag = loaded.GetSection(c.section).Find(c.id);
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(Bytes(tag->DataBytes(), tag->DataBytes() + tag->DataSize()), c.data);
+            EXPECT_EQ(loaded.Thumbnail().Bytes(), data.Thumbnail().Bytes());
+        }
+    }
+}
+
+TEST(ExifBlockWriter, PinnedNoteKeepsItsOddPlaceAndWhatFollowsItStartsEven) {
+    struct TCase {
+        const char* name;
+        uint32_t noteAt;
+        size_t noteSize;
+    };
+    // Long strings make IFD0 reach past the note, so it moves behind it.
+    const TCase cases[] = {{"an odd-length note at an even offset", 712, 101},
+                           {"an even-length note at an odd offset", 713, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes note = NoteBytes(c.noteSize);
+        TExifData data;
+        Load(data, WithNoteAt(c.noteAt, note));
+        data.SetImageDescription(std::string(12000, 'x'));
+        data.SetCopyright(std::string(12000, 'y'));
+        Bytes block = Saved(data);
+        EXPECT_TRUE(std::equal(note.begin(), note.end(), block.begin() + c.noteAt));
+        EXPECT_EQ(U32(block, 4, false), (c.noteAt + c.noteSize + 1) / 2 * 2);
+        std::vector<std::string> odd;
+        for (const test::TPlacedPart& part : test::PlacedParts(block))
+            if (part.Offset % 2 != 0 && part.Tag != ttMakerNote) odd.push_back(part.What);
+        EXPECT_EQ(odd, std::vector<std::string>{});
+        TExifData loaded;
+        Load(loaded, block);
+        TExifTag* saved = loaded.GetSection(esDetails).Find(ttMakerNote);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->OriginalDataOffset(), c.noteAt);
+    }
+}
+
+// An Exif block whose IFD1 describes an uncompressed thumbnail in one strip, as some older
+// cameras write it.
+Bytes WithStripThumbnail() {
+    const std::vector<TTiffEntry> ifd1 = {
+        {ttImageWidth, tdShort, 1, test::Shorts({4})},
+        {ttImageLength, tdShort, 1, test::Shorts({2})},
+        {ttBitsPerSample, tdShort, 3, test::Shorts({8, 8, 8})},
+        {ttCompression, tdShort, 1, test::Shorts({1})},
+        {ttPhotometricInterpretation, tdShort, 1, test::Shorts({2})},
+        {ttStripOffsets, tdLong, 1, {}, -1, 8},
+        {ttSamplesPerPixel, tdShort, 1, test::Shorts({3})},
+        {ttRowsPerStrip, tdShort, 1, test::Shorts({2})},
+        {ttStripByteCounts, tdLong, 1, test::Longs({24})},
+        {ttXResolution, tdRational, 1, test::Rationals({{180, 1}})},
+        {ttYResolution, tdRational, 1, test::Rationals({{180, 1}})},
+        {ttPlanarConfiguration, tdShort, 1, test::Shorts({1})},
+        {ttResolutionUnit, tdShort, 1, test::Shorts({2})},
+    };
+    return test::BuildTiff(false, {{{{ttMake, tdAscii, 6, test::Ascii("Canon")}}}, {ifd1}});
+}
+
+TEST(ExifThumbnail, AJPEGThumbnailsDirectoryKeepsNoStripTags) {
+    const TTiffTagID stripTags[] = {ttStripOffsets,       ttStripByteCounts, ttRowsPerStrip,
+                                    ttBitsPerSample,      ttSamplesPerPixel, ttPhotometricInterpretation,
+                                    ttPlanarConfiguration};
+    struct TCase {
+        const char* name;
+        void (*give)(TExifData&);
+    };
+    const TCase cases[] = {{"made from a picture", GiveThumbnail},
+                           {"set from an image", [](TExifData& data) {
+                                TJPEGImage image;
+                                image.LoadFromStream(*test::StreamOf(test::NoiseJPEG(40, 30)));
+                                data.SetThumbnail(&image);
+                            }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExifData data;
+        Load(data, WithStripThumbnail());
+        ASSERT_NE(data.GetSection(esThumbnail).Find(ttStripOffsets), nullptr);
+        c.give(data);
+        TExifData loaded;
+        Load(loaded, Saved(data));
+        TExifSection& ifd1 = loaded.GetSection(esThumbnail);
+        for (TTiffTagID id : stripTags) EXPECT_EQ(ifd1.Find(id), nullptr) << id;
+        EXPECT_EQ(ifd1.GetWordValue(ttCompression, 0, 0), 6);
+        // What the source said of the resolution stays.
+        EXPECT_EQ(ifd1.GetFractionValue(ttXResolution, 0), TTiffLongWordFraction::Create(180, 1));
+        EXPECT_EQ(ifd1.GetFractionValue(ttYResolution, 0), TTiffLongWordFraction::Create(180, 1));
+        ASSERT_TRUE(loaded.HasThumbnail());
+        EXPECT_EQ(loaded.Thumbnail().Bytes(), data.Thumbnail().Bytes());
+    }
+}
+
+TEST(ExifThumbnail, ADirectoryMadeForANewThumbnailStatesItsResolution) {
+    TExifData data;
+    data.SetCameraMake("Canon");
+    GiveThumbnail(data);
+    TExifData loaded;
+    Load(loaded, Saved(data));
+    TExifSection& ifd1 = loaded.GetSection(esThumbnail);
+    EXPECT_EQ(ifd1.GetFractionValue(ttXResolution, 0), TTiffLongWordFraction::Create(72, 1));
+    EXPECT_EQ(ifd1.GetFractionValue(ttYResolution, 0), TTiffLongWordFraction::Create(72, 1));
+    EXPECT_EQ(ifd1.GetWordValue(ttResolutionUnit, 0, 0), 2);
+    EXPECT_EQ(ifd1.GetWordValue(ttCompression, 0, 0), 6);
+    EXPECT_TRUE(loaded.HasThumbnail());
 }
 
 TEST(ExifThumbnail, StandardizingShrinksOnlyWhatIsLargerThanTheBox) {

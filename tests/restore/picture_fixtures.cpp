@@ -123,6 +123,16 @@ TPixels Ramps(int width, int height) {
     return pixels;
 }
 
+std::vector<std::filesystem::path> RestoreSources() {
+    std::vector<std::filesystem::path> files = CorpusJpegs();
+    for (const auto& [folder, extension] :
+         {std::pair{"psd", ".psd"}, std::pair{"tiff", ".tiff"}, std::pair{"raw", ".dng"}}) {
+        for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / folder))
+            if (entry.path().extension() == extension) files.push_back(entry.path());
+    }
+    return files;
+}
+
 Bytes EditedCopy(const std::filesystem::path& photo, bool turned) {
     TPixels pixels = DecodePicture(ReadFile(photo));
     return EncodePicture(turned ? Turned(pixels) : pixels);

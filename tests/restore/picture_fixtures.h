@@ -28,6 +28,9 @@ TPixels Ramps(int width, int height);
 // A photo as an editor that drops the metadata saves it.
 Bytes EditedCopy(const std::filesystem::path& photo, bool turned = false);
 
+// The samples a restore takes metadata from: every corpus JPEG, PSD, TIFF and DNG file.
+std::vector<std::filesystem::path> RestoreSources();
+
 // The file from its first SOS marker to its end: the compressed picture a metadata save must keep.
 Bytes CompressedData(const Bytes& jpeg);
 // The mean difference of two pictures' colours (0 to 255), both seen as an 8 x 8 grid of cells.

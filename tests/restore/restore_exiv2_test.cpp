@@ -74,16 +74,6 @@ bool StructureGroup(const std::string& group) {
            (group.rfind("Image", 0) == 0 && group != "Image") || group == "Thumbnail";
 }
 
-std::vector<fs::path> SamplesWithExif() {
-    std::vector<fs::path> files = test::CorpusJpegs();
-    for (const auto& [folder, extension] :
-         {std::pair{"psd", ".psd"}, std::pair{"tiff", ".tiff"}, std::pair{"raw", ".dng"}}) {
-        for (const auto& entry : fs::directory_iterator(test::CorpusDir() / folder))
-            if (entry.path().extension() == extension) files.push_back(entry.path());
-    }
-    return files;
-}
-
 // Maker-note entries of the samples whose values lie beyond the MakerNote tag's own bytes (in
 // bytes the file gives to other tags): they never were part of the note and cannot travel with it.
 // Known by name, so that a new one fails instead of passing unseen.
@@ -95,7 +85,7 @@ const std::set<std::pair<std::string, std::string>> ValuesOutsideTheNote = {
 TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
     if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
     int restored = 0, withExif = 0;
-    for (const fs::path& source : SamplesWithExif()) {
+    for (const fs::path& source : test::RestoreSources()) {
         SCOPED_TRACE(source.filename().string());
         const TExiv2Listing theirs = Exiv2Listing(source);
         TExifData loaded;

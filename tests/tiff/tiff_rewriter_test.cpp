@@ -14,6 +14,7 @@
 #include "exif/tiff/tag_ids.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
+#include "support/tiff_layout.h"
 
 namespace lumivo {
 namespace {
@@ -260,8 +261,9 @@ TEST(TiffRewriter, OneStripIsCopiedAfterTheDirectoryData) {
         auto rebuilt = Rebuild(input);
         const Bytes& out = rebuilt.bytes;
         EXPECT_EQ(Get32(out, 4, big), 8u);
-        // 5 entries: the directory ends at 8 + 66, then the 9 text bytes, then the strip.
-        uint32_t stripAt = 8 + 2 + 12 * 5 + 4 + 9;
+        // 5 entries: the directory ends at 8 + 66, then the 9 text bytes and a zero byte that
+        // keeps the strip at an even offset, then the strip.
+        uint32_t stripAt = 8 + 2 + 12 * 5 + 4 + 9 + 1;
         EXPECT_EQ(Get32(out, 8 + 2 + 12 * 2 + 8, big), stripAt);
         ASSERT_EQ(out.size(), stripAt + StripData.size());
         EXPECT_TRUE(std::equal(StripData.begin(), StripData.end(), out.begin() + stripAt));
@@ -631,6 +633,101 @@ TEST(TiffRewriter, AllocationsAfterTheMakerNoteStartAtItsEnd) {
     ASSERT_EQ(info.size(), 3u);
     EXPECT_EQ(info[1].DataOffset, 68u);
     EXPECT_EQ(LongWords(*parser, info[2]).at(0), 168u);
+    ExpectSound(out);
+}
+
+TEST(TiffRewriter, DirectoriesValuesAndImageDataStartAtEvenOffsets) {
+    struct TCase {
+        const char* name;
+        std::function<Bytes()> input;
+        // An odd-length block the callback adds to the main directory, when not empty.
+        Bytes added;
+    };
+    const TCase cases[] = {
+        {"odd text before an odd strip", [] { return OneStrip(); }, {}},
+        {"odd text before an odd strip, big-endian", [] { return OneStrip(0, true); }, {}},
+        {"odd values in the Exif and GPS directories and a second directory",
+         [] {
+             Bytes file =
+                 BuildTiff(false, {TTiffDir{{{ttImageWidth, tdShort, 1, test::Shorts({13})},
+                                             {ttImageLength, tdShort, 1, test::Shorts({1})},
+                                             {ttMake, tdAscii, 7, test::Ascii("Maker1")},
+                                             {ttStripOffsets, tdLong, 1, {}, -1, 8u},
+                                             {ttStripByteCounts, tdLong, 1, test::Longs({7})},
+                                             {ttExifOffset, tdLong, 1, {}, 2},
+                                             {ttGPSOffset, tdLong, 1, {}, 3}}},
+                                   TTiffDir{{{ttImageDescription, tdAscii, 5, test::Ascii("abcd")},
+                                             {ttSoftware, tdAscii, 11, test::Ascii("0123456789")}}},
+                                   TTiffDir{{{ttUserComment, tdUndefined, 9, Bytes(9, 'u')},
+                                             {ttExposureTime, tdRational, 1, test::Rationals({{1, 60}})},
+                                             {ttInteropOffset, tdLong, 1, {}, 4}},
+                                            false},
+                                   TTiffDir{{{ttGPSMapDatum, tdAscii, 7, test::Ascii("WGS-84")}}, false},
+                                   TTiffDir{{{ttInteropIndex, tdAscii, 5, test::Ascii("R98x")}}, false}});
+             return file;
+         },
+         {}},
+        {"an odd block added by a callback", [] { return OneStrip(); }, Bytes(101, 0x55)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes input = c.input();
+        test::TFixedSource block(c.added);
+        TRecordingCallback callback;
+        callback.onAdd = [&](TTiffDirectoryRewriter& r) {
+            if (!c.added.empty() && r.Source()->DirIndex() == 0) r.AddTag(ttXMP, &block, tdUndefined);
+        };
+        const Bytes out = Rebuild(input, &callback).bytes;
+        EXPECT_EQ(test::OddParts(out), std::vector<std::string>{});
+        int oddValues = 0;
+        for (const test::TPlacedPart& part : test::PlacedParts(out)) {
+            if (part.Size % 2 == 0) continue;
+            ++oddValues;
+            // The byte after it keeps what follows even, unless nothing follows.
+            if (part.Offset + part.Size < out.size()) {
+                EXPECT_EQ(out[part.Offset + part.Size], 0) << part.What;
+            }
+        }
+        EXPECT_GT(oddValues, 0);
+        auto stream = StreamOf(out);
+        auto parser = OpenTiffParser(*stream);
+        auto chain = parser->GetEnumerator();
+        ASSERT_TRUE(chain.MoveNext());
+        for (const TTiffTagInfo& info : *chain.Current()->TagInfo())
+            if (info.ID == ttStripOffsets) {
+                EXPECT_EQ(LongWords(*parser, info).at(0) % 2, 0u);
+            }
+        if (c.added.empty()) {
+            EXPECT_EQ(Describe(out), Describe(input));
+        }
+        ExpectSound(out);
+    }
+}
+
+TEST(TiffRewriter, WhatFollowsAnOddLengthMakerNoteStartsEven) {
+    // The note at 60 ends at 69; the added block no longer fits before it and starts at 70.
+    Bytes input = WithExifDirectory({{ttMakerNote, tdUndefined, 9, {}, -1, 60u}});
+    ASSERT_LE(input.size(), 60u);
+    input.resize(80);
+    for (int i = 0; i < 9; ++i) input[60 + size_t(i)] = uint8_t(0xA0 + i);
+    test::TFixedSource block(Bytes(100, 0x55));
+    TRecordingCallback callback;
+    callback.onAdd = [&](TTiffDirectoryRewriter& r) {
+        if (r.Source()->DirIndex() == 0) r.AddTag(ttXMP, &block, tdUndefined);
+    };
+    const Bytes out = Rebuild(input, &callback).bytes;
+    ASSERT_GE(out.size(), 70u);
+    EXPECT_EQ(Bytes(out.begin() + 60, out.begin() + 69),
+              (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8}));
+    EXPECT_EQ(out[69], 0);
+    EXPECT_EQ(test::OddParts(out), std::vector<std::string>{});
+    bool placed = false;
+    for (const test::TPlacedPart& part : test::PlacedParts(out)) {
+        if (part.Tag != ttXMP) continue;
+        placed = true;
+        EXPECT_EQ(part.Offset, 70u);
+    }
+    EXPECT_TRUE(placed);
     ExpectSound(out);
 }
 
