@@ -14,25 +14,33 @@ namespace {
 // A walk stops where fewer bytes than the smallest block remain, as the enumerator of a segment does.
 constexpr int64_t SmallestBlock = 12;
 
+// Four printable characters, as every signature of a resource block is ("8BIM" and the rarer ones).
+bool BeginsWithSignature(std::span<const uint8_t> bytes) {
+    return bytes.size() >= 4 && std::all_of(bytes.begin(), bytes.begin() + 4, [](uint8_t b) { return b >= 0x20 && b < 0x7F; });
+}
+
 // The blocks of a group as its segments arrive: each new payload extends the stream, and the walk
 // goes on from the first block not yet read whole.
 class TGroupReader {
 public:
     explicit TGroupReader(TApp13ResourceGroup& group) : FGroup(group) {}
 
-    void Append(size_t segment, const uint8_t* payload, int64_t size) {
+    void Append(size_t segment, std::span<const uint8_t> payload) {
         FStarts.push_back(static_cast<int64_t>(FGroup.Stream.size()));
         FGroup.Segments.push_back(segment);
-        FGroup.Stream.insert(FGroup.Stream.end(), payload, payload + size);
+        FGroup.Stream.insert(FGroup.Stream.end(), payload.begin(), payload.end());
         Walk();
     }
 
-    // The stream stops inside a block: the next Photoshop segment carries on with it. Zero bytes
-    // behind the last block are padding some writers leave, not the start of one.
+    // Whether the stream stops inside a block, so that the next Photoshop segment, whose payload
+    // this is, carries on with it. Zero bytes behind the last block followed by a segment that
+    // begins with a block's signature are padding some writers leave, not the start of a block.
     // Without a cut block fewer bytes than a block remain, so the look is short.
-    bool EndsInsideABlock() const {
-        return FCut != nullptr ||
-               std::any_of(FGroup.Stream.begin() + FNext, FGroup.Stream.end(), [](uint8_t b) { return b != 0; });
+    bool Continues(std::span<const uint8_t> next) const {
+        if (FCut != nullptr) return true;
+        const auto rest = FGroup.Stream.begin() + FNext;
+        if (rest == FGroup.Stream.end()) return false;
+        return std::any_of(rest, FGroup.Stream.end(), [](uint8_t b) { return b != 0; }) || !BeginsWithSignature(next);
     }
 
     // The incomplete block the last walk found, if any, is the group's last.
@@ -81,15 +89,16 @@ std::vector<TApp13ResourceGroup> ReadApp13Resources(std::span<const std::shared_
         IJPEGSegment& segment = *segments[i];
         const int32_t header = AdobeApp13HeaderSize(segment);
         if (header == 0) continue;
-        const bool continues = reader && reader->EndsInsideABlock();
+        TCustomMemoryStream& data = segment.Data();
+        const std::span<const uint8_t> payload(data.Memory() + header, static_cast<size_t>(data.Size() - header));
+        const bool continues = reader && reader->Continues(payload);
         if (!continues && !segment.IsAdobeApp13()) continue;
         if (!continues) {
             if (reader) reader->Finish();
             groups.emplace_back();
             reader = std::make_unique<TGroupReader>(groups.back());
         }
-        TCustomMemoryStream& data = segment.Data();
-        reader->Append(i, data.Memory() + header, data.Size() - header);
+        reader->Append(i, payload);
     }
     if (reader) reader->Finish();
     return groups;

@@ -34,10 +34,12 @@ struct TApp13ResourceGroup {
 };
 
 // The resource blocks of Photoshop APP13 segments, given in file order (other segments are
-// skipped, and so is one too short for a block that continues nothing). A segment continues the stream of the Photoshop segment before it when that stream ends
-// inside a block (bytes behind the last whole block other than zero bytes); otherwise it begins a
-// group of its own. A block still incomplete at the end of a group is reported once, as the
-// enumerator of a single segment reports it, with the rest of the stream as its bytes.
+// skipped, and so is one too short for a block that continues nothing). A segment continues the
+// stream of the Photoshop segment before it when that stream ends inside a block: a block cut
+// short, or bytes behind the last whole block, unless they are zero bytes and the segment begins
+// with a block's signature (padding some writers leave). Otherwise it begins a group of its own.
+// A block still incomplete at the end of a group is reported once, as the enumerator of a single
+// segment reports it, with the rest of the stream as its bytes.
 std::vector<TApp13ResourceGroup> ReadApp13Resources(std::span<const std::shared_ptr<IFoundJPEGSegment>> segments);
 
 // The stream of blocks as Photoshop APP13 segments: each with the signature and as many bytes of

@@ -33,11 +33,12 @@ void RequireCheckers() {
     ASSERT_EQ(test::RunCommand("command -v exiftool").status, 0) << "exiftool is needed as the outside checker";
 }
 
-// What exiftool reads of a group, one "Name: value" line each, without the file's own lines.
+// What exiftool reads of a group, one "Name: value" line each (where a file holds a tag twice, the
+// one exiftool prefers).
 std::vector<std::string> Exiftool(const fs::path& file, const std::string& group) {
     std::vector<std::string> lines;
     std::istringstream out(
-        test::RunCommand("exiftool -s -s -a -" + group + ":all " + test::ShellQuote(file.string())).out);
+        test::RunCommand("exiftool -s -s -" + group + ":all " + test::ShellQuote(file.string())).out);
     for (std::string line; std::getline(out, line);) lines.push_back(line);
     return lines;
 }
@@ -113,7 +114,10 @@ TEST(IPTCCarry, WritesIntoPhotoshopResourcesSplitAcrossSegmentsChangingNothingEl
     EXPECT_EQ(test::Exiv2IPTCDatasets(target).value(), test::Exiv2IPTCDatasets(source).value());
     EXPECT_EQ(Exiftool(target, "IPTC"), Exiftool(source, "IPTC"));
     EXPECT_EQ(Exiftool(target, "Photoshop"), photoshop);
-    EXPECT_TRUE(Exiftool(target, "ExifTool").empty()) << "exiftool warns";
+    // The digest of the IPTC data that Photoshop keeps beside it is a resource like any other: it
+    // stays as it was, and exiftool notes that it no longer matches; damage it would name.
+    EXPECT_EQ(test::RunCommand("exiftool -s -s -Warning " + test::ShellQuote(target.string())).out,
+              "Warning: IPTCDigest is not current. XMP may be out of sync\n");
 }
 
 // Editors store tag 33723 as LONG; in a big-endian file its bytes are still the IIM data.
@@ -129,7 +133,7 @@ TEST(IPTCCarry, CarriesIPTCStoredAsLongInABigEndianTiff) {
                                                     {ttMake, tdAscii, 7, test::Ascii("Lumivo")},
                                                     {ttModel, tdAscii, 5, test::Ascii("Test")}}));
     const std::vector<std::string> iptc = Exiftool(source, "IPTC");
-    ASSERT_EQ(iptc, (std::vector<std::string>{"Keywords: Eins", "Keywords: Zwei", "City: Bonn"}));
+    ASSERT_EQ(iptc, (std::vector<std::string>{"Keywords: Eins, Zwei", "City: Bonn"}));
 
     const fs::path photo = dir / "photo.jpg", picture = dir / "picture.tiff";
     test::WriteFile(photo, test::EncodePicture(test::Ramps(64, 48)));

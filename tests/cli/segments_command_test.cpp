@@ -98,18 +98,19 @@ TEST(SegmentsCommand, ListsResourcesSplitAcrossSegmentsWhole) {
                         resources.bytes, {resources.pathOffset + 1000, resources.iptcOffset + 20})}));
     TRun run = RunCli({"segments", "--json", (dir / "split.jpg").string()});
     ASSERT_EQ(run.status, 0);
+    const auto parsed = nlohmann::json::parse(run.out);
     nlohmann::json listed = nlohmann::json::array();
-    for (const auto& s : nlohmann::json::parse(run.out)["segments"]) {
-        if (s["marker"] == 0xED) listed.push_back({s["kind"], s["resources"]});
+    for (const auto& s : parsed["segments"]) {
+        if (s["marker"] == 0xED) listed.push_back(nlohmann::json::array({s["kind"], s["resources"]}));
     }
     auto resource = [](int id, const char* name, size_t size) {
         return nlohmann::json{{"id", id}, {"name", name}, {"size", size}, {"clean", true}};
     };
-    EXPECT_EQ(listed, (nlohmann::json{
-                          {"photoshop", {resource(1005, "", 16), resource(2000, "Path 1", 3978)}},
-                          {"photoshop", {resource(1028, "", iim.size())}},
-                          {"photoshop", {resource(1034, "", 1)}},
-                      }));
+    using nlohmann::json;
+    EXPECT_EQ(listed,
+              json::array({json::array({"photoshop", {resource(1005, "", 16), resource(2000, "Path 1", 3978)}}),
+                           json::array({"photoshop", {resource(1028, "", iim.size())}}),
+                           json::array({"photoshop", {resource(1034, "", 1)}})}));
 }
 
 TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
