@@ -16,7 +16,8 @@ constexpr int64_t SmallestBlock = 12;
 
 // Four printable characters, as every signature of a resource block is ("8BIM" and the rarer ones).
 bool BeginsWithSignature(std::span<const uint8_t> bytes) {
-    return bytes.size() >= 4 && std::all_of(bytes.begin(), bytes.begin() + 4, [](uint8_t b) { return b >= 0x20 && b < 0x7F; });
+    return bytes.size() >= 4 &&
+           std::all_of(bytes.begin(), bytes.begin() + 4, [](uint8_t b) { return b >= 0x20 && b < 0x7F; });
 }
 
 // The blocks of a group as its segments arrive: each new payload extends the stream, and the walk
@@ -40,7 +41,8 @@ public:
         if (FCut != nullptr) return true;
         const auto rest = FGroup.Stream.begin() + FNext;
         if (rest == FGroup.Stream.end()) return false;
-        return std::any_of(rest, FGroup.Stream.end(), [](uint8_t b) { return b != 0; }) || !BeginsWithSignature(next);
+        return std::any_of(rest, FGroup.Stream.end(), [](uint8_t b) { return b != 0; }) ||
+               !BeginsWithSignature(next);
     }
 
     // The incomplete block the last walk found, if any, is the group's last.
@@ -82,7 +84,8 @@ private:
 
 }  // namespace
 
-std::vector<TApp13ResourceGroup> ReadApp13Resources(std::span<const std::shared_ptr<IFoundJPEGSegment>> segments) {
+std::vector<TApp13ResourceGroup> ReadApp13Resources(
+    std::span<const std::shared_ptr<IFoundJPEGSegment>> segments) {
     std::vector<TApp13ResourceGroup> groups;
     std::unique_ptr<TGroupReader> reader;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -90,7 +93,8 @@ std::vector<TApp13ResourceGroup> ReadApp13Resources(std::span<const std::shared_
         const int32_t header = AdobeApp13HeaderSize(segment);
         if (header == 0) continue;
         TCustomMemoryStream& data = segment.Data();
-        const std::span<const uint8_t> payload(data.Memory() + header, static_cast<size_t>(data.Size() - header));
+        const std::span<const uint8_t> payload(data.Memory() + header,
+                                               static_cast<size_t>(data.Size() - header));
         const bool continues = reader && reader->Continues(payload);
         if (!continues && !segment.IsAdobeApp13()) continue;
         if (!continues) {

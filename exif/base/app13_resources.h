@@ -40,7 +40,8 @@ struct TApp13ResourceGroup {
 // with a block's signature (padding some writers leave). Otherwise it begins a group of its own.
 // A block still incomplete at the end of a group is reported once, as the enumerator of a single
 // segment reports it, with the rest of the stream as its bytes.
-std::vector<TApp13ResourceGroup> ReadApp13Resources(std::span<const std::shared_ptr<IFoundJPEGSegment>> segments);
+std::vector<TApp13ResourceGroup> ReadApp13Resources(
+    std::span<const std::shared_ptr<IFoundJPEGSegment>> segments);
 
 // The stream of blocks as Photoshop APP13 segments: each with the signature and as many bytes of
 // the stream as a segment holds, as few segments as that takes (the signature alone for none).

@@ -16,8 +16,10 @@ int32_t AdobeApp13HeaderSize(IJPEGSegment& segment) {
     TCustomMemoryStream& data = segment.Data();
     if (segment.MarkerNum() != jmAPP13) return 0;
     data.SetPosition(0);
-    if (StreamStartsWith(data, PhotoshopSignature, true)) return static_cast<int32_t>(PhotoshopSignature.size());
-    if (StreamStartsWith(data, PhotoshopSignature25, true)) return static_cast<int32_t>(PhotoshopSignature25.size());
+    if (StreamStartsWith(data, PhotoshopSignature, true))
+        return static_cast<int32_t>(PhotoshopSignature.size());
+    if (StreamStartsWith(data, PhotoshopSignature25, true))
+        return static_cast<int32_t>(PhotoshopSignature25.size());
     return 0;
 }
 

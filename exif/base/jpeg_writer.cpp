@@ -82,7 +82,8 @@ void CopyWithEdits(TStream& in, TStream& out, std::span<const TSegmentEdit> edit
 }
 
 // The segments take the place of the group's: written where its first one was, the others removed.
-void ReplaceGroup(std::vector<TSegmentEdit>& edits, std::span<const std::shared_ptr<IFoundJPEGSegment>> photoshop,
+void ReplaceGroup(std::vector<TSegmentEdit>& edits,
+                  std::span<const std::shared_ptr<IFoundJPEGSegment>> photoshop,
                   const TApp13ResourceGroup& group, std::span<const uint8_t> stream) {
     std::vector<std::shared_ptr<IJPEGSegment>> segments = MakeAdobeApp13Segments(stream);
     IFoundJPEGSegment& first = *photoshop[group.Segments.front()];
@@ -131,7 +132,8 @@ std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
         for (const TApp13Resource& resource : group.Resources) {
             end = resource.Offset + resource.Size;
             if (!resource.Block->IsIPTCBlock(true)) {
-                stream.insert(stream.end(), group.Stream.begin() + resource.Offset, group.Stream.begin() + end);
+                stream.insert(stream.end(), group.Stream.begin() + resource.Offset,
+                              group.Stream.begin() + end);
                 continue;
             }
             changed = true;
@@ -211,7 +213,8 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
     // segments and the first segment behind the APP0 and APP1 ones, so the two never meet.
     for (const auto& segment : dropped) edits.push_back({segment->Offset(), segment->TotalSize(), nullptr});
     // Stable: segments inserted at one place keep their order.
-    std::stable_sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
     inStream.SetPosition(start + 2);
     CopyWithEdits(inStream, outStream, edits);
 }

@@ -288,8 +288,9 @@ void TIPTCSection::Sort() {
 // The container.
 
 TIPTCData::TIPTCData()
-    : FTiffRewriteCallback(*this, ttIPTC,
-                           [](ITiffTag& tag) { return TFoundTiffTag::DetachAsStored(tag)->IsIPTCBlock(true); }) {
+    : FTiffRewriteCallback(*this, ttIPTC, [](ITiffTag& tag) {
+          return TFoundTiffTag::DetachAsStored(tag)->IsIPTCBlock(true);
+      }) {
     for (size_t i = 0; i < FSections.size(); ++i) {
         FSections[i] = std::make_unique<TIPTCSection>(this, static_cast<TIPTCSectionID>(i + 1));
     }

@@ -52,7 +52,8 @@ std::vector<TFoundGroup> Groups(const Bytes& file) {
     for (const auto& group : ReadApp13Resources(segments)) {
         TFoundGroup g{group.Segments, {}};
         for (const auto& r : group.Resources) {
-            g.resources.push_back({r.Block->TypeID(), r.Block->Data().Size(), r.Block->LoadedCleanly(), r.Segment});
+            g.resources.push_back(
+                {r.Block->TypeID(), r.Block->Data().Size(), r.Block->LoadedCleanly(), r.Segment});
             // The bytes of a whole block are the block as it is written.
             if (!r.Block->LoadedCleanly()) continue;
             TMemoryStream saved;
@@ -69,17 +70,21 @@ const Bytes IIM = Concat({test::IIMDataset(2, 25, "alpha"), test::IIMDataset(2, 
 const test::TPathAndIPTCResources Resources = test::PathAndIPTCResources(IIM);
 const size_t Path = Resources.pathOffset;
 const size_t IPTC = Resources.iptcOffset;
-const Bytes Cut = Bytes(Resources.bytes.begin(), Resources.bytes.begin() + static_cast<std::ptrdiff_t>(IPTC + 20));
+const Bytes Cut =
+    Bytes(Resources.bytes.begin(), Resources.bytes.begin() + static_cast<std::ptrdiff_t>(IPTC + 20));
 
 // The segments with another one behind the first of them.
 Bytes AfterTheFirst(const Bytes& segments, const Bytes& other) {
     const auto first = static_cast<std::ptrdiff_t>(2 + (segments[2] << 8 | segments[3]));
-    return Concat({Bytes(segments.begin(), segments.begin() + first), other, Bytes(segments.begin() + first, segments.end())});
+    return Concat({Bytes(segments.begin(), segments.begin() + first), other,
+                   Bytes(segments.begin() + first, segments.end())});
 }
 
 TFoundGroup AllFour(std::vector<size_t> segments, size_t iptcIn, size_t lastIn) {
     return {segments,
-            {{1005, 16, true, 0}, {2000, 3978, true, 0}, {1028, static_cast<int64_t>(IIM.size()), true, iptcIn},
+            {{1005, 16, true, 0},
+             {2000, 3978, true, 0},
+             {1028, static_cast<int64_t>(IIM.size()), true, iptcIn},
              {1034, 1, true, lastIn}}};
 }
 
@@ -91,16 +96,21 @@ struct TReadCase {
 
 const TReadCase ReadCases[] = {
     {"OneSegment", Jpeg({SplitPhotoshopApp13(Resources.bytes, {})}), {AllFour({0}, 0, 0)}},
-    {"CutInsideThePath", Jpeg({SplitPhotoshopApp13(Resources.bytes, {Path + 1000})}), {AllFour({0, 1}, 1, 1)}},
+    {"CutInsideThePath",
+     Jpeg({SplitPhotoshopApp13(Resources.bytes, {Path + 1000})}),
+     {AllFour({0, 1}, 1, 1)}},
     {"CutInsideThePathAndTheIPTCBlock",
      Jpeg({SplitPhotoshopApp13(Resources.bytes, {Path + 1000, IPTC + 20})}),
      {AllFour({0, 1, 2}, 1, 2)}},
-    {"CutInsideABlockHeader", Jpeg({SplitPhotoshopApp13(Resources.bytes, {Path + 5})}), {AllFour({0, 1}, 1, 1)}},
+    {"CutInsideABlockHeader",
+     Jpeg({SplitPhotoshopApp13(Resources.bytes, {Path + 5})}),
+     {AllFour({0, 1}, 1, 1)}},
     {"CutBeforeThePadByte",
      Jpeg({SplitPhotoshopApp13(Resources.bytes, {Resources.bytes.size() - 1})}),
      {AllFour({0, 1}, 0, 0)}},
     {"OtherSegmentsBetweenTheParts",
-     Jpeg({AfterTheFirst(SplitPhotoshopApp13(Resources.bytes, {Path + 1000}), Segment(0xED, BytesOf("Not Photoshop")))}),
+     Jpeg({AfterTheFirst(SplitPhotoshopApp13(Resources.bytes, {Path + 1000}),
+                         Segment(0xED, BytesOf("Not Photoshop")))}),
      {AllFour({0, 2}, 2, 2)}},
     {"WholeSegmentsStayApart",
      Jpeg({test::PhotoshopApp13({test::AdobeBlock(1005, Bytes(16, 7))}),

@@ -257,24 +257,29 @@ TEST(RewriteJPEGWithIPTC, RewritesResourcesSplitAcrossSegmentsAsOneStream) {
     const test::TPathAndIPTCResources old = test::PathAndIPTCResources(IIM("old"));
     const test::TPathAndIPTCResources renewed = test::PathAndIPTCResources(IIM("new"));
     const Bytes bigPath = test::SavedBlocks({test::AdobeBlock(2000, Bytes(70000, 3), "Path 1")});
-    const Bytes withoutIPTC = test::Concat({Bytes(old.bytes.begin(), old.bytes.begin() + static_cast<std::ptrdiff_t>(old.iptcOffset)),
-                                           test::SavedBlocks({test::AdobeBlock(1034, {1})})});
+    const Bytes withoutIPTC = test::Concat(
+        {Bytes(old.bytes.begin(), old.bytes.begin() + static_cast<std::ptrdiff_t>(old.iptcOffset)),
+         test::SavedBlocks({test::AdobeBlock(1034, {1})})});
     const size_t full = static_cast<size_t>(MaxSegmentDataSize) - 14;
     const TIPTCRewriteCase cases[] = {
         {"cut inside the path and the IPTC block",
-         Jpeg({App0, test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15}), Dqt}),
+         Jpeg(
+             {App0, test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15}), Dqt}),
          IIM("new"), Jpeg({App0, test::SplitPhotoshopApp13(renewed.bytes, {}), Dqt})},
         {"empty data takes the IPTC block out of the stream",
-         Jpeg({test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15})}), {},
+         Jpeg({test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15})}),
+         {},
          Jpeg({test::SplitPhotoshopApp13(withoutIPTC, {})})},
         {"a stream larger than a segment is split where a segment is full",
          Jpeg({test::SplitPhotoshopApp13(test::Concat({bigPath, IPTCBlockBytes("old")}), {60000}), Dqt}),
-         IIM("new"), Jpeg({test::SplitPhotoshopApp13(test::Concat({bigPath, IPTCBlockBytes("new")}), {full}), Dqt})},
+         IIM("new"),
+         Jpeg({test::SplitPhotoshopApp13(test::Concat({bigPath, IPTCBlockBytes("new")}), {full}), Dqt})},
         {"IPTC data larger than a segment spreads over two", Jpeg({App0, Dqt}),
          test::Concat({IIM("x"), Bytes(70000, 1)}),
          Jpeg({App0,
-               test::SplitPhotoshopApp13(test::SavedBlocks({test::AdobeBlock(1028, test::Concat({IIM("x"), Bytes(70000, 1)}))}),
-                                         {full}),
+               test::SplitPhotoshopApp13(
+                   test::SavedBlocks({test::AdobeBlock(1028, test::Concat({IIM("x"), Bytes(70000, 1)}))}),
+                   {full}),
                Dqt})},
     };
     for (const auto& c : cases) {

@@ -30,15 +30,18 @@ fs::path Corpus(const std::string& relative) {
 
 void RequireCheckers() {
     ASSERT_EQ(test::RunCommand("command -v exiv2").status, 0) << "exiv2 is needed as the outside checker";
-    ASSERT_EQ(test::RunCommand("command -v exiftool").status, 0) << "exiftool is needed as the outside checker";
+    ASSERT_EQ(test::RunCommand("command -v exiftool").status, 0)
+        << "exiftool is needed as the outside checker";
 }
 
-// What exiftool reads of a group, one "Name: value" line each (where a file holds a tag twice, the
-// one exiftool prefers).
-std::vector<std::string> Exiftool(const fs::path& file, const std::string& group) {
+// What exiftool reads of a group, one "Name: value" line each: every tag, or where a file holds a
+// tag in two places (IPTC data in the Exif data too, resolutions in Exif and Photoshop resources)
+// the one exiftool prefers.
+std::vector<std::string> Exiftool(const fs::path& file, const std::string& group, bool every = false) {
     std::vector<std::string> lines;
-    std::istringstream out(
-        test::RunCommand("exiftool -s -s -" + group + ":all " + test::ShellQuote(file.string())).out);
+    std::istringstream out(test::RunCommand("exiftool -s -s " + std::string(every ? "-a " : "") + "-" +
+                                            group + ":all " + test::ShellQuote(file.string()))
+                               .out);
     for (std::string line; std::getline(out, line);) lines.push_back(line);
     return lines;
 }
@@ -85,12 +88,13 @@ Bytes SplitResourcesPicture() {
         for (size_t i = 0; i < path.size(); ++i) path[i] = static_cast<uint8_t>(i * 13 + 5);
         const Bytes pathBlock = test::SavedBlocks({test::AdobeBlock(2000, path, "Path 1")});
         const auto at = static_cast<std::ptrdiff_t>(iptcAt);
-        const Bytes withPath = test::Concat(
-            {Bytes(resources.begin(), resources.begin() + at), pathBlock, Bytes(resources.begin() + at, resources.end())});
+        const Bytes withPath = test::Concat({Bytes(resources.begin(), resources.begin() + at), pathBlock,
+                                             Bytes(resources.begin() + at, resources.end())});
         const auto begin = static_cast<std::ptrdiff_t>(segment->Offset());
-        return test::Concat({Bytes(blue.begin(), blue.begin() + begin),
-                             test::SplitPhotoshopApp13(withPath, {iptcAt + 1000, iptcAt + pathBlock.size() + 20}),
-                             Bytes(blue.begin() + begin + segment->TotalSize(), blue.end())});
+        return test::Concat(
+            {Bytes(blue.begin(), blue.begin() + begin),
+             test::SplitPhotoshopApp13(withPath, {iptcAt + 1000, iptcAt + pathBlock.size() + 20}),
+             Bytes(blue.begin() + begin + segment->TotalSize(), blue.end())});
     }
     ADD_FAILURE() << "BlueSquare.jpg has no Photoshop segment";
     return {};
@@ -101,7 +105,7 @@ TEST(IPTCCarry, WritesIntoPhotoshopResourcesSplitAcrossSegmentsChangingNothingEl
     test::TScratchDir dir;
     const fs::path target = dir / "split.jpg";
     test::WriteFile(target, SplitResourcesPicture());
-    const std::vector<std::string> photoshop = Exiftool(target, "Photoshop");
+    const std::vector<std::string> photoshop = Exiftool(target, "Photoshop", true);
     ASSERT_FALSE(photoshop.empty());
     const std::vector<test::TIPTCDataset> own = test::Exiv2IPTCDatasets(target).value();
     ASSERT_FALSE(own.empty());
@@ -113,7 +117,7 @@ TEST(IPTCCarry, WritesIntoPhotoshopResourcesSplitAcrossSegmentsChangingNothingEl
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(test::Exiv2IPTCDatasets(target).value(), test::Exiv2IPTCDatasets(source).value());
     EXPECT_EQ(Exiftool(target, "IPTC"), Exiftool(source, "IPTC"));
-    EXPECT_EQ(Exiftool(target, "Photoshop"), photoshop);
+    EXPECT_EQ(Exiftool(target, "Photoshop", true), photoshop);
     // The digest of the IPTC data that Photoshop keeps beside it is a resource like any other: it
     // stays as it was, and exiftool notes that it no longer matches; damage it would name.
     EXPECT_EQ(test::RunCommand("exiftool -s -s -Warning " + test::ShellQuote(target.string())).out,
@@ -124,8 +128,8 @@ TEST(IPTCCarry, WritesIntoPhotoshopResourcesSplitAcrossSegmentsChangingNothingEl
 TEST(IPTCCarry, CarriesIPTCStoredAsLongInABigEndianTiff) {
     RequireCheckers();
     test::TScratchDir dir;
-    const Bytes iim = test::Concat({test::IIMDataset(2, 25, "Eins"), test::IIMDataset(2, 25, "Zwei"),
-                                    test::IIMDataset(2, 90, "Bonn")});
+    const Bytes iim = test::Concat(
+        {test::IIMDataset(2, 25, "Eins"), test::IIMDataset(2, 25, "Zwei"), test::IIMDataset(2, 90, "Bonn")});
     const fs::path source = dir / "source.tiff";
     test::WriteFile(source, test::TiffWithLongIPTC(iim, true,
                                                    {{ttImageWidth, tdShort, 1, test::Shorts({64})},

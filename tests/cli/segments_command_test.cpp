@@ -107,10 +107,11 @@ TEST(SegmentsCommand, ListsResourcesSplitAcrossSegmentsWhole) {
         return nlohmann::json{{"id", id}, {"name", name}, {"size", size}, {"clean", true}};
     };
     using nlohmann::json;
-    EXPECT_EQ(listed,
-              json::array({json::array({"photoshop", {resource(1005, "", 16), resource(2000, "Path 1", 3978)}}),
-                           json::array({"photoshop", {resource(1028, "", iim.size())}}),
-                           json::array({"photoshop", {resource(1034, "", 1)}})}));
+    EXPECT_EQ(
+        listed,
+        json::array({json::array({"photoshop", {resource(1005, "", 16), resource(2000, "Path 1", 3978)}}),
+                     json::array({"photoshop", {resource(1028, "", iim.size())}}),
+                     json::array({"photoshop", {resource(1034, "", 1)}})}));
 }
 
 TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
