@@ -1,10 +1,13 @@
 #include "cli/segments_command.h"
 
 #include <iostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "cli/file_command.h"
 
+#include "exif/base/app13_resources.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/text.h"
@@ -25,19 +28,26 @@ json DescribeSegment(IFoundJPEGSegment& segment) {
                   {"marker", segment.MarkerNum()},
                   {"size", segment.TotalSize()},
                   {"kind", KindOf(segment)}};
-    if (segment.IsAdobeApp13()) {
-        json resources = json::array();
-        auto blocks = segment.GetEnumerator();
-        while (blocks->MoveNext()) {
-            auto block = blocks->Current();
-            resources.push_back({{"id", block->TypeID()},
-                                 {"name", AnsiToUtf8(block->Name())},
-                                 {"size", block->Data().Size()},
-                                 {"clean", block->LoadedCleanly()}});
-        }
-        entry["resources"] = std::move(resources);
-    }
+    if (segment.IsAdobeApp13()) entry["resources"] = json::array();
     return entry;
+}
+
+// Resources that Photoshop split across segments are listed whole, under the segment where they
+// begin.
+// The APP13 segments are kept with their places among the described segments.
+void AddResources(json& described, std::span<const std::shared_ptr<IFoundJPEGSegment>> app13,
+                  std::span<const size_t> places) {
+    for (const TApp13ResourceGroup& group : ReadApp13Resources(app13)) {
+        for (const TApp13Resource& resource : group.Resources) {
+            json& entry = described[places[resource.Segment]];
+            if (!entry.contains("resources")) continue;
+            IAdobeResBlock& block = *resource.Block;
+            entry["resources"].push_back({{"id", block.TypeID()},
+                                          {"name", AnsiToUtf8(block.Name())},
+                                          {"size", block.Data().Size()},
+                                          {"clean", block.LoadedCleanly()}});
+        }
+    }
 }
 
 // Two upper-case hexadecimal digits.
@@ -61,15 +71,22 @@ void PrintText(const json& segments) {
 
 int RunSegments(const TFileCommandOptions& options) {
     json segments = json::array();
+    std::vector<std::shared_ptr<IFoundJPEGSegment>> app13;
+    std::vector<size_t> places;
     std::string error;
     try {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
         for (const auto& segment : ScanJPEGSegments(stream, TJPEGMarkers::All())) {
+            if (segment->MarkerNum() == jmAPP13) {
+                app13.push_back(segment);
+                places.push_back(segments.size());
+            }
             segments.push_back(DescribeSegment(*segment));
         }
     } catch (const std::exception& e) {
         error = e.what();
     }
+    AddResources(segments, app13, places);
     if (options.Json) {
         PrintJson({{"file", options.FileName}, {"segments", std::move(segments)}}, error);
     } else {

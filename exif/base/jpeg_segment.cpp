@@ -12,15 +12,20 @@ TUserJPEGSegment::TUserJPEGSegment(uint8_t markerNum, IStreamPersist* source)
     if (source != nullptr) Data().SetPosition(0);
 }
 
+int32_t AdobeApp13HeaderSize(IJPEGSegment& segment) {
+    TCustomMemoryStream& data = segment.Data();
+    if (segment.MarkerNum() != jmAPP13) return 0;
+    data.SetPosition(0);
+    if (StreamStartsWith(data, PhotoshopSignature, true))
+        return static_cast<int32_t>(PhotoshopSignature.size());
+    if (StreamStartsWith(data, PhotoshopSignature25, true))
+        return static_cast<int32_t>(PhotoshopSignature25.size());
+    return 0;
+}
+
 bool TUserJPEGSegment::IsAdobeApp13() {
-    FAdobeHeaderSize = 0;
-    if (FMarkerNum != jmAPP13 || Data().Size() < 20) return false;
-    Data().SetPosition(0);
-    if (StreamStartsWith(Data(), PhotoshopSignature, true)) {
-        FAdobeHeaderSize = static_cast<int32_t>(PhotoshopSignature.size());
-    } else if (StreamStartsWith(Data(), PhotoshopSignature25, true)) {
-        FAdobeHeaderSize = static_cast<int32_t>(PhotoshopSignature25.size());
-    }
+    // Fewer bytes than a signature and a block: no resources of its own.
+    FAdobeHeaderSize = Data().Size() < 20 ? 0 : AdobeApp13HeaderSize(*this);
     return FAdobeHeaderSize != 0;
 }
 

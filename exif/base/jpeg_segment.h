@@ -19,6 +19,11 @@ public:
     virtual bool IsAdobeApp13() = 0;
 };
 
+// The length of the Photoshop signature an APP13 segment's payload begins with, 0 for other
+// segments. Unlike IsAdobeApp13 it takes a segment too short for a block of its own, as the last
+// of the segments a resource is split into may be.
+int32_t AdobeApp13HeaderSize(IJPEGSegment& segment);
+
 class IFoundJPEGSegment : public virtual IJPEGSegment {
 public:
     // Position of the FF byte directly before the marker code.

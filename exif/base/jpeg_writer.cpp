@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "exif/base/app13_resources.h"
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/messages.h"
@@ -80,20 +81,35 @@ void CopyWithEdits(TStream& in, TStream& out, std::span<const TSegmentEdit> edit
     out.SetSize(out.Position());
 }
 
-std::shared_ptr<IJPEGSegment> CheckedApp13Segment(std::span<const std::shared_ptr<IAdobeResBlock>> blocks) {
-    std::shared_ptr<IJPEGSegment> segment = MakeAdobeApp13Segment(blocks);
-    int64_t size = segment->Data().Size();
-    if (size > MaxSegmentDataSize)
-        throw EWriteError(Format(SIPTCBlockTooLargeForJPEG, {size, MaxSegmentDataSize}));
-    return segment;
+// The segments take the place of the group's: written where its first one was, the others removed.
+void ReplaceGroup(std::vector<TSegmentEdit>& edits,
+                  std::span<const std::shared_ptr<IFoundJPEGSegment>> photoshop,
+                  const TApp13ResourceGroup& group, std::span<const uint8_t> stream) {
+    std::vector<std::shared_ptr<IJPEGSegment>> segments = MakeAdobeApp13Segments(stream);
+    IFoundJPEGSegment& first = *photoshop[group.Segments.front()];
+    for (size_t i = 0; i + 1 < segments.size(); ++i) edits.push_back({first.Offset(), 0, segments[i]});
+    edits.push_back({first.Offset(), first.TotalSize(), segments.back()});
+    for (size_t i = 1; i < group.Segments.size(); ++i) {
+        IFoundJPEGSegment& other = *photoshop[group.Segments[i]];
+        edits.push_back({other.Offset(), other.TotalSize(), nullptr});
+    }
 }
 
-// The edits that put the IPTC data into the input's Photoshop segments. All segments are made
-// before anything is written, so that one too large fails the save before it starts.
+void AppendIPTCBlock(std::vector<uint8_t>& stream, IStreamPersistEx& iptc) {
+    TMemoryStream block;
+    MakeAdobeBlock(AdobeIPTCBlockID, &iptc)->SaveToStream(block);
+    stream.insert(stream.end(), block.Memory(), block.Memory() + block.Size());
+}
+
+// The edits that put the IPTC data into the input's Photoshop segments: in place of the first
+// group's first IPTC block (at its front when it has none), and no IPTC blocks in the other groups.
+// Every other byte of the resources stays as it was; a group without IPTC blocks to change is not
+// touched. All segments are made before anything is written.
 std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
     const int64_t start = in.Position();
     bool placed = iptc.Empty();
     std::vector<TSegmentEdit> edits;
+    std::vector<std::shared_ptr<IFoundJPEGSegment>> photoshop;
     std::optional<int64_t> firstOther;
     // Without EOI the walk stops at the scan and never reads the picture data.
     TJPEGMarkers markers = TJPEGMarkers::All();
@@ -101,16 +117,32 @@ std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
     for (const auto& segment : ScanJPEGSegments(in, markers)) {
         const uint8_t marker = segment->MarkerNum();
         if (!firstOther && marker != jmAPP0 && marker != jmAPP1) firstOther = segment->Offset();
-        if (marker != jmAPP13 || !segment->IsAdobeApp13()) continue;
-        std::vector<std::shared_ptr<IAdobeResBlock>> blocks;
-        if (!placed) {
-            blocks.push_back(MakeAdobeBlock(AdobeIPTCBlockID, &iptc));
+        if (AdobeApp13HeaderSize(*segment) != 0) photoshop.push_back(segment);
+    }
+    for (const TApp13ResourceGroup& group : ReadApp13Resources(photoshop)) {
+        std::vector<uint8_t> stream;
+        stream.reserve(group.Stream.size());
+        bool changed = false;
+        if (!placed && std::none_of(group.Resources.begin(), group.Resources.end(),
+                                    [](const TApp13Resource& r) { return r.Block->IsIPTCBlock(true); })) {
+            AppendIPTCBlock(stream, iptc);
+            placed = changed = true;
+        }
+        int64_t end = 0;
+        for (const TApp13Resource& resource : group.Resources) {
+            end = resource.Offset + resource.Size;
+            if (!resource.Block->IsIPTCBlock(true)) {
+                stream.insert(stream.end(), group.Stream.begin() + resource.Offset,
+                              group.Stream.begin() + end);
+                continue;
+            }
+            changed = true;
+            if (!placed) AppendIPTCBlock(stream, iptc);
             placed = true;
         }
-        for (const auto& block : segment->GetEnumerator()) {
-            if (!block->IsIPTCBlock(true)) blocks.push_back(block);
-        }
-        edits.push_back({segment->Offset(), segment->TotalSize(), CheckedApp13Segment(blocks)});
+        if (!changed) continue;
+        stream.insert(stream.end(), group.Stream.begin() + end, group.Stream.end());
+        ReplaceGroup(edits, photoshop, group, stream);
     }
     // No Photoshop segment took the data, and only APP0 and APP1 segments came before the end of
     // the walk: the data goes in front of the end marker, the one segment the walk left out.
@@ -122,8 +154,9 @@ std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
         }
     }
     if (!placed && firstOther) {
-        const std::shared_ptr<IAdobeResBlock> block = MakeAdobeBlock(AdobeIPTCBlockID, &iptc);
-        edits.push_back({*firstOther, 0, CheckedApp13Segment({&block, 1})});
+        std::vector<uint8_t> stream;
+        AppendIPTCBlock(stream, iptc);
+        for (const auto& segment : MakeAdobeApp13Segments(stream)) edits.push_back({*firstOther, 0, segment});
     }
     in.SetPosition(start);
     return edits;
@@ -179,7 +212,9 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
     // The APP0, Exif and XMP segments went to the front; the IPTC edits touch only APP13
     // segments and the first segment behind the APP0 and APP1 ones, so the two never meet.
     for (const auto& segment : dropped) edits.push_back({segment->Offset(), segment->TotalSize(), nullptr});
-    std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+    // Stable: segments inserted at one place keep their order.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
     inStream.SetPosition(start + 2);
     CopyWithEdits(inStream, outStream, edits);
 }

@@ -28,11 +28,12 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
                              IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource = nullptr);
 
 // Copies the JPEG input with the IPTC data as the resource 1028 of its first Photoshop APP13
-// segment, in place of the IPTC resources there; later Photoshop segments lose theirs, and the
-// other resources stay where they are. Without a Photoshop segment a new one goes in front of the
+// segment (with the segments its resources continue into, see ReadApp13Resources), in place of
+// the first IPTC resource there or in front of the resources without one; later Photoshop segments
+// lose theirs, and every other resource stays as it was. Resources changed are written back split
+// into as many segments as they need. Without a Photoshop segment a new one goes in front of the
 // first segment that is neither APP0 nor APP1. Empty data removes every IPTC resource. Raises
-// EInvalidJPEGHeader for other input and EWriteError when a segment would grow too large; nothing
-// is written then.
+// EInvalidJPEGHeader for other input; nothing is written then.
 void RewriteJPEGWithIPTC(TStream& inStream, TStream& outStream, IStreamPersistEx& iptcSource);
 
 }  // namespace lumivo

@@ -33,9 +33,6 @@ inline constexpr const char* SSegmentTooLarge =
 inline constexpr const char* SExifBlockTooLarge = "The Exif data is too large for a TIFF structure";
 inline constexpr const char* SExifBlockTooLargeForJPEG =
     "The Exif data takes %d bytes, more than the %d bytes a JPEG segment can carry";
-inline constexpr const char* SIPTCBlockTooLargeForJPEG =
-    "The IPTC data and the Photoshop resources beside it take %d bytes, more than the %d bytes a JPEG "
-    "segment can carry";
 inline constexpr const char* SCameraRawTarget =
     "is a camera raw file; its maker's private structures are not rewritten";
 inline constexpr const char* SThumbnailTooLarge =

@@ -22,6 +22,30 @@ bool IsUTF8Marker(const TIPTCTag& tag) {
            tag.ReadUTF8String() == UTF8Marker;
 }
 
+// Datasets of bytes that are not text: an encoding switch leaves them alone. Records 7 to 9 and
+// all of record 3 but its picture number hold numbers, pictures and object data.
+constexpr TIPTCSectionID FirstBinaryRecord = 7;
+constexpr TIPTCSectionID NewsPhotoRecord = 3;
+constexpr TIPTCTagID NewsPhotoPictureNumber = 10;
+struct TDatasetNumber {
+    TIPTCSectionID Record;
+    TIPTCTagID Dataset;
+};
+constexpr TDatasetNumber BinaryDatasets[] = {
+    {1, 90},   // coded character set: escape sequences
+    {2, 125},  // rasterized caption
+    {2, 200},  // object preview file format
+    {2, 201},  // object preview file format version
+    {2, 202},  // object preview data
+};
+
+bool HoldsBytes(TIPTCSectionID record, TIPTCTagID dataset) {
+    if (record >= FirstBinaryRecord) return true;
+    if (record == NewsPhotoRecord) return dataset != NewsPhotoPictureNumber;
+    return std::any_of(std::begin(BinaryDatasets), std::end(BinaryDatasets),
+                       [&](const TDatasetNumber& d) { return d.Record == record && d.Dataset == dataset; });
+}
+
 // Declared sizes beyond the data are kept, zero-filled, up to the most a plain dataset header can
 // declare; a larger (extended) size is cut to the bytes present, so that a few bytes of input can
 // never ask for megabytes of memory.
@@ -30,6 +54,10 @@ constexpr int64_t MaxZeroFilledSize = 32767;
 }  // namespace
 
 // Datasets.
+
+bool TIPTCTag::IsText() const {
+    return FSection != nullptr && !IsNumeric() && !HoldsBytes(FSection->ID(), FID);
+}
 
 bool TIPTCTag::IsNumeric() const {
     if (FSection == nullptr) return false;
@@ -260,7 +288,9 @@ void TIPTCSection::Sort() {
 // The container.
 
 TIPTCData::TIPTCData()
-    : FTiffRewriteCallback(*this, ttIPTC, [](ITiffTag& tag) { return tag.IsIPTCBlock(true); }) {
+    : FTiffRewriteCallback(*this, ttIPTC, [](ITiffTag& tag) {
+          return TFoundTiffTag::DetachAsStored(tag)->IsIPTCBlock(true);
+      }) {
     for (size_t i = 0; i < FSections.size(); ++i) {
         FSections[i] = std::make_unique<TIPTCSection>(this, static_cast<TIPTCSectionID>(i + 1));
     }
@@ -310,7 +340,7 @@ void TIPTCData::SetUTF8Encoded(bool value) {
     std::vector<std::pair<TIPTCTag*, std::string>> texts;
     for (auto& section : FSections) {
         for (auto& tag : section->FTags) {
-            if (!tag->IsNumeric()) texts.emplace_back(tag.get(), tag->ReadString());
+            if (tag->IsText()) texts.emplace_back(tag.get(), tag->ReadString());
         }
     }
     FUTF8Encoded = value;
@@ -397,9 +427,10 @@ void TIPTCData::Assign(TIPTCData* source) {
         TIPTCSection& target = *FSections[i];
         target.Clear();
         for (const auto& tag : source->FSections[i]->FTags) {
-            TIPTCTag* copy = target.Add(tag->FID);
+            TIPTCTag* copy = target.Append(tag->FID);
             copy->FData = tag->FData;
         }
+        target.UpdateSortedFlag();
     }
 }
 

@@ -101,6 +101,8 @@ public:
     // Takes the dataset out of its section, which frees it.
     void Delete();
     bool IsNumeric() const;
+    // Neither a number nor bytes such as an object preview: its bytes change with the encoding.
+    bool IsText() const;
 
 private:
     friend class TIPTCSection;
@@ -160,8 +162,8 @@ public:
     // YYYYMMDD; a value's time of day is not stored.
     TDateTimeTagValue GetDateValue(TIPTCTagID id) const;
     void SetDateValue(TIPTCTagID id, TDateTimeTagValue value);
-    // The date in one dataset and hhmmss+hhmm in the other. The offset is applied only asUtc;
-    // a time that would leave its day is dropped. A time without a date falls on day zero.
+    // The date in one dataset and hhmmss+hhmm in the other. The offset is applied only asUtc, and
+    // a time it moves past midnight moves the date with it. A time without a date falls on day zero.
     TDateTimeTagValue GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, bool asUtc) const;
     void SetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, TDateTimeTagValue value, bool aheadOfUtc,
                           uint8_t utcOffsetHrs, uint8_t utcOffsetMins);
@@ -236,6 +238,7 @@ public:
     TIPTCSection& SecondDescriptorSection() { return Section(9); }
     TEnumerator GetEnumerator() { return TEnumerator(*this); }
     bool UTF8Encoded();
+    // Re-encodes the text datasets; numbers and binary datasets keep their bytes.
     void SetUTF8Encoded(bool value);
     bool AlwaysAssumeUTF8Encoding = false;
 
@@ -243,7 +246,7 @@ public:
     void LoadFromStream(TStream& stream) override;
     void SaveToStream(TStream& stream) override;
     void SortTags();
-    // Shares another container's waiting block, or copies its datasets; null clears.
+    // Shares another container's waiting block, or copies its datasets in their order; null clears.
     void Assign(TIPTCData* source);
     void LoadPendingData();
 

@@ -1,5 +1,6 @@
 // IPTC data in picture files: found in a JPEG file's Photoshop APP13 segments, a PSD file's
 // resources or TIFF tag 33723, and written back into them in place.
+#include "exif/base/app13_resources.h"
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
@@ -19,12 +20,14 @@ void LoadBlock(TIPTCData& data, IMetadataBlock& block) {
     data.LoadFromStream(block.Data());
 }
 
-// The first IPTC resource of the Photoshop segments; the walk stops at the scan.
+// The first IPTC resource of the Photoshop segments, read whole even where it continues into
+// the next segment; the walk stops at the scan.
 std::shared_ptr<IAdobeResBlock> FindIPTCInJPEG(TStream& stream) {
-    for (const auto& segment : ScanJPEGSegments(stream, {jmAPP13})) {
-        if (!segment->IsAdobeApp13()) continue;
-        for (const auto& block : segment->GetEnumerator()) {
-            if (block->IsIPTCBlock(true)) return block;
+    std::vector<std::shared_ptr<IFoundJPEGSegment>> segments;
+    for (const auto& segment : ScanJPEGSegments(stream, {jmAPP13})) segments.push_back(segment);
+    for (const TApp13ResourceGroup& group : ReadApp13Resources(segments)) {
+        for (const TApp13Resource& resource : group.Resources) {
+            if (resource.Block->IsIPTCBlock(true)) return resource.Block;
         }
     }
     return nullptr;
@@ -38,13 +41,14 @@ std::shared_ptr<IAdobeResBlock> FindIPTCInPSD(TStream& stream) {
     return nullptr;
 }
 
-// Whatever tag 33723 of the main directory holds is taken as IPTC data: TIFF writers give it
-// several types, and a reading that finds no dataset simply ends.
+// Whatever tag 33723 of the main directory holds is taken as IPTC data, its bytes as the file
+// stores them: TIFF writers give it several types, and a reading that finds no dataset simply ends.
 std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
     auto parser = OpenTiffParser(stream);
     auto directories = parser->GetEnumerator();
     std::shared_ptr<ITiffTag> tag;
-    if (directories.MoveNext() && directories.Current()->LookupTag(ttIPTC, tag)) return tag;
+    if (directories.MoveNext() && directories.Current()->LookupTag(ttIPTC, tag))
+        return TFoundTiffTag::DetachAsStored(*tag);
     return nullptr;
 }
 

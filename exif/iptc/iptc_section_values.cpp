@@ -34,29 +34,45 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// hhmmss followed by the sign and hhmm of the offset from UTC.
-bool TryReadTime(std::string_view text, bool asUtc, TDateTimeParts& parts) {
+// hhmmss followed by the sign and hhmm of the offset from UTC. As UTC the time may fall on the day
+// before or after the stored date; dayShift says which (-1, 0 or 1).
+bool TryReadTime(std::string_view text, bool asUtc, TDateTimeParts& parts, int& dayShift) {
     constexpr size_t SignAt = 6;
+    constexpr int SecondsPerDay = 24 * 60 * 60;
     if (text.size() != 11 || (text[SignAt] != '+' && text[SignAt] != '-')) return false;
     for (size_t i = 0; i < text.size(); ++i) {
         if (i != SignAt && !IsDigit(text[i])) return false;
     }
     auto twoDigits = [text](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
     int hour = twoDigits(0), minute = twoDigits(2), second = twoDigits(4);
-    int offsetHours = twoDigits(7), offsetMinutes = twoDigits(9);
-    if (!asUtc) {
-        offsetHours = offsetMinutes = 0;
-    } else if (text[SignAt] == '+') {
-        // Ahead of UTC: going back by the offset gives UTC.
-        offsetHours = -offsetHours;
-        offsetMinutes = -offsetMinutes;
-    }
-    hour += offsetHours;
-    minute += offsetMinutes;
     if (!IsValidTime(hour, minute, second, 0)) return false;
-    parts.Hour = hour;
-    parts.Minute = minute;
-    parts.Second = second;
+    int seconds = (hour * 60 + minute) * 60 + second;
+    if (asUtc) {
+        int offsetHours = twoDigits(7), offsetMinutes = twoDigits(9);
+        if (offsetHours > 23 || offsetMinutes > 59) return false;
+        int offset = (offsetHours * 60 + offsetMinutes) * 60;
+        // Ahead of UTC: going back by the offset gives UTC.
+        seconds += text[SignAt] == '+' ? -offset : offset;
+    }
+    // Both values lie within a day, so the sum is at most one day off either way.
+    dayShift = seconds < 0 ? -1 : seconds >= SecondsPerDay ? 1 : 0;
+    seconds -= dayShift * SecondsPerDay;
+    parts.Hour = seconds / 3600;
+    parts.Minute = seconds / 60 % 60;
+    parts.Second = seconds % 60;
+    return true;
+}
+
+// Moves the date of the parts by whole days, keeping their time.
+bool TryShiftDate(TDateTimeParts& parts, int days) {
+    if (days == 0) return true;
+    TDateTime date;
+    TDateTimeParts shifted;
+    if (!TryEncodeDate(parts.Year, parts.Month, parts.Day, date) || !TryDecodeDateTime(date + days, shifted))
+        return false;
+    parts.Year = shifted.Year;
+    parts.Month = shifted.Month;
+    parts.Day = shifted.Day;
     return true;
 }
 
@@ -142,7 +158,8 @@ void TIPTCSection::SetDateValue(TIPTCTagID id, TDateTimeTagValue value) {
 
 TDateTimeTagValue TIPTCSection::GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, bool asUtc) const {
     TDateTimeParts parts;
-    bool hasTime = TryReadTime(GetStringValue(timeID), asUtc, parts);
+    int dayShift = 0;
+    bool hasTime = TryReadTime(GetStringValue(timeID), asUtc, parts, dayShift);
     bool hasDate = TryReadDate(GetStringValue(dateID), parts);
     if (!hasDate && !hasTime) return TDateTimeTagValue::CreateMissingOrInvalid();
     if (!hasDate) {
@@ -152,7 +169,8 @@ TDateTimeTagValue TIPTCSection::GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID t
         parts.Day = 30;
     }
     TDateTime value;
-    if (!TryEncodeDateTime(parts, value)) return TDateTimeTagValue::CreateMissingOrInvalid();
+    if (!TryShiftDate(parts, dayShift) || !TryEncodeDateTime(parts, value))
+        return TDateTimeTagValue::CreateMissingOrInvalid();
     return value;
 }
 

@@ -158,8 +158,11 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
                 FSections[esGeneral]->LoadFromDirectory(*directory, tiffFile);
                 std::shared_ptr<ITiffTag> tag;
                 // The blocks wait to be parsed long after the load, when the stream may be gone.
-                if (directory->LookupTag(ttIPTC, tag) && tag->IsIPTCBlock(true))
-                    FEmbeddedIPTC.SetDataToLazyLoad(TFoundTiffTag::Detach(*tag));
+                if (directory->LookupTag(ttIPTC, tag)) {
+                    // IPTC data is bytes, whatever type the tag declares.
+                    auto iptc = TFoundTiffTag::DetachAsStored(*tag);
+                    if (iptc->IsIPTCBlock(true)) FEmbeddedIPTC.SetDataToLazyLoad(std::move(iptc));
+                }
                 bool packetEmpty = FXMPPacket.DataToLazyLoad() == nullptr && FXMPPacket.SchemaCount() == 0;
                 if ((tiffFile || packetEmpty) && directory->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
                     FXMPPacket.SetDataToLazyLoad(TFoundTiffTag::Detach(*tag));

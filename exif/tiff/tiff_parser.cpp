@@ -372,6 +372,16 @@ std::shared_ptr<TFoundTiffTag> TFoundTiffTag::Detach(ITiffTag& tag) {
     return std::make_shared<TFoundTiffTag>(info, tag.Data());
 }
 
+std::shared_ptr<TFoundTiffTag> TFoundTiffTag::DetachAsStored(ITiffTag& tag) {
+    std::shared_ptr<TFoundTiffTag> copy = Detach(tag);
+    auto* directory = dynamic_cast<IFoundTiffDirectory*>(tag.Parent());
+    if (directory == nullptr) return copy;
+    const TEndianness endianness = directory->Parser()->Endianness();
+    // Converting numbers between the machine's order and the file's is its own inverse.
+    ConvertTiffElements(copy->Data().Memory(), copy->Data().Size(), tag.DataType(), endianness == BigEndian);
+    return copy;
+}
+
 bool TFoundTiffTag::HasIPTCBlockID() {
     return FInfo.ID == ttIPTC;
 }

@@ -199,6 +199,10 @@ public:
     // A copy of any tag that owns its bytes and refers to no directory, parser or stream, for
     // blocks kept after the stream they were read from may be gone.
     static std::shared_ptr<TFoundTiffTag> Detach(ITiffTag& tag);
+    // The same with the bytes as the file stores them, for a block of bytes that a writer declared
+    // as numbers (IPTC data as LONG): a found tag's data is in the machine's order. A tag of no
+    // found directory is copied as it is.
+    static std::shared_ptr<TFoundTiffTag> DetachAsStored(ITiffTag& tag);
 
     uint16_t DataType() override { return FInfo.DataType; }
     ITiffDirectory* Parent() override { return FParent.get(); }

@@ -196,7 +196,12 @@ std::shared_ptr<IAdobeResBlock> IPTCBlock(std::string_view text) {
     return test::AdobeBlock(1028, IIM(text));
 }
 
+Bytes IPTCBlockBytes(std::string_view text) {
+    return test::SavedBlocks({IPTCBlock(text)});
+}
+
 const std::shared_ptr<IAdobeResBlock> Resolution = test::AdobeBlock(1005, Bytes(16, 7));
+const std::shared_ptr<IAdobeResBlock> Caption = test::AdobeBlock(1008, BytesOf("odd"), "named");
 const Bytes OtherApp13 = Segment(0xED, BytesOf("Not Photoshop"));
 
 struct TIPTCRewriteCase {
@@ -214,9 +219,15 @@ TEST(RewriteJPEGWithIPTC, PutsTheDataIntoTheFirstPhotoshopSegment) {
         {"no APP13 and empty data: unchanged", Jpeg({App0, Exif, Dqt}), {}, Jpeg({App0, Exif, Dqt})},
         {"nothing but APP0 and APP1: the new segment goes in front of the scan", Jpeg({App0, Exif}),
          IIM("new"), Jpeg({App0, Exif, App13({IPTCBlock("new")})})},
-        {"the new IPTC resource comes first, the other resources stay",
-         Jpeg({App0, App13({Resolution, IPTCBlock("old")}), Dqt}), IIM("new"),
-         Jpeg({App0, App13({IPTCBlock("new"), Resolution}), Dqt})},
+        {"the new IPTC resource takes the old one's place, the other resources stay",
+         Jpeg({App0, App13({Resolution, IPTCBlock("old"), Caption}), Dqt}), IIM("new"),
+         Jpeg({App0, App13({Resolution, IPTCBlock("new"), Caption}), Dqt})},
+        {"a first segment without IPTC takes it in front of its resources",
+         Jpeg({App0, App13({Resolution}), App13({IPTCBlock("two")})}), IIM("new"),
+         Jpeg({App0, App13({IPTCBlock("new"), Resolution}), App13({})})},
+        {"a segment without IPTC resources is copied as it is",
+         Jpeg({App13({IPTCBlock("one")}), Dqt, App13({Resolution})}), IIM("new"),
+         Jpeg({App13({IPTCBlock("new")}), Dqt, App13({Resolution})})},
         {"a later Photoshop segment loses its IPTC resource",
          Jpeg({App13({IPTCBlock("one")}), Dqt, App13({IPTCBlock("two"), Resolution})}), IIM("new"),
          Jpeg({App13({IPTCBlock("new")}), Dqt, App13({Resolution})})},
@@ -240,7 +251,48 @@ TEST(RewriteJPEGWithIPTC, PutsTheDataIntoTheFirstPhotoshopSegment) {
     }
 }
 
-TEST(RewriteJPEGWithIPTC, KeepsWhatFollowsTheScanAndRefusesOversizedData) {
+// Resources split across segments, as Photoshop writes them, are one stream: only the IPTC block
+// changes, and the stream is split again where a segment is full.
+TEST(RewriteJPEGWithIPTC, RewritesResourcesSplitAcrossSegmentsAsOneStream) {
+    const test::TPathAndIPTCResources old = test::PathAndIPTCResources(IIM("old"));
+    const test::TPathAndIPTCResources renewed = test::PathAndIPTCResources(IIM("new"));
+    const Bytes bigPath = test::SavedBlocks({test::AdobeBlock(2000, Bytes(70000, 3), "Path 1")});
+    const Bytes withoutIPTC = test::Concat(
+        {Bytes(old.bytes.begin(), old.bytes.begin() + static_cast<std::ptrdiff_t>(old.iptcOffset)),
+         test::SavedBlocks({test::AdobeBlock(1034, {1})})});
+    const size_t full = static_cast<size_t>(MaxSegmentDataSize) - 14;
+    const TIPTCRewriteCase cases[] = {
+        {"cut inside the path and the IPTC block",
+         Jpeg(
+             {App0, test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15}), Dqt}),
+         IIM("new"), Jpeg({App0, test::SplitPhotoshopApp13(renewed.bytes, {}), Dqt})},
+        {"empty data takes the IPTC block out of the stream",
+         Jpeg({test::SplitPhotoshopApp13(old.bytes, {old.pathOffset + 1000, old.iptcOffset + 15})}),
+         {},
+         Jpeg({test::SplitPhotoshopApp13(withoutIPTC, {})})},
+        {"a stream larger than a segment is split where a segment is full",
+         Jpeg({test::SplitPhotoshopApp13(test::Concat({bigPath, IPTCBlockBytes("old")}), {60000}), Dqt}),
+         IIM("new"),
+         Jpeg({test::SplitPhotoshopApp13(test::Concat({bigPath, IPTCBlockBytes("new")}), {full}), Dqt})},
+        {"IPTC data larger than a segment spreads over two", Jpeg({App0, Dqt}),
+         test::Concat({IIM("x"), Bytes(70000, 1)}),
+         Jpeg({App0,
+               test::SplitPhotoshopApp13(
+                   test::SavedBlocks({test::AdobeBlock(1028, test::Concat({IIM("x"), Bytes(70000, 1)}))}),
+                   {full}),
+               Dqt})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFixedSource iptc(c.newIIM);
+        auto in = StreamOf(c.input);
+        TMemoryStream out;
+        RewriteJPEGWithIPTC(*in, out, iptc);
+        EXPECT_EQ(ContentOf(out), c.expected);
+    }
+}
+
+TEST(RewriteJPEGWithIPTC, KeepsWhatFollowsTheScan) {
     Bytes input = test::Concat({Jpeg({App13({IPTCBlock("old")})}), BytesOf("trailing bytes")});
     TFixedSource iptc(IIM("new"));
     auto in = StreamOf(input);
@@ -248,12 +300,7 @@ TEST(RewriteJPEGWithIPTC, KeepsWhatFollowsTheScanAndRefusesOversizedData) {
     RewriteJPEGWithIPTC(*in, out, iptc);
     EXPECT_EQ(ContentOf(out), test::Concat({Jpeg({App13({IPTCBlock("new")})}), BytesOf("trailing bytes")}));
 
-    // Too large for one segment: refused before a byte is written.
-    TFixedSource huge(test::Concat({IIM("x"), Bytes(70000, 1)}));
-    in = StreamOf(input);
     TMemoryStream untouched;
-    EXPECT_THROW(RewriteJPEGWithIPTC(*in, untouched, huge), EWriteError);
-    EXPECT_EQ(untouched.Size(), 0);
     in = StreamOf(BytesOf("GIF89a"));
     EXPECT_THROW(RewriteJPEGWithIPTC(*in, untouched, iptc), EInvalidJPEGHeader);
 }
@@ -268,7 +315,7 @@ TEST(RewriteJPEG, ChangesExifXMPAndIPTCInOnePass) {
     } const cases[] = {
         {"a Photoshop segment among the moved ones",
          Jpeg({Xmp, App13({Resolution, IPTCBlock("old")}), App0, Exif}),
-         Jpeg({App0, newExif, Xmp, App13({IPTCBlock("new"), Resolution})})},
+         Jpeg({App0, newExif, Xmp, App13({Resolution, IPTCBlock("new")})})},
         {"a new Photoshop segment", Jpeg({App0, Exif, Dqt, Xmp}),
          Jpeg({App0, newExif, Xmp, App13({IPTCBlock("new")}), Dqt})},
     };

@@ -87,6 +87,33 @@ TEST(SegmentsCommand, ListsPhotoshopResourcesWithNamesSizesAndState) {
     EXPECT_EQ(first["clean"], true);
 }
 
+// Photoshop splits resources across segments at any byte: each block is listed whole under the
+// segment where it begins.
+TEST(SegmentsCommand, ListsResourcesSplitAcrossSegmentsWhole) {
+    const test::Bytes iim = test::IIMDataset(2, 25, "alpha");
+    const test::TPathAndIPTCResources resources = test::PathAndIPTCResources(iim);
+    test::TScratchDir dir;
+    test::WriteFile(dir / "split.jpg",
+                    test::Jpeg({test::SplitPhotoshopApp13(
+                        resources.bytes, {resources.pathOffset + 1000, resources.iptcOffset + 20})}));
+    TRun run = RunCli({"segments", "--json", (dir / "split.jpg").string()});
+    ASSERT_EQ(run.status, 0);
+    const auto parsed = nlohmann::json::parse(run.out);
+    nlohmann::json listed = nlohmann::json::array();
+    for (const auto& s : parsed["segments"]) {
+        if (s["marker"] == 0xED) listed.push_back(nlohmann::json::array({s["kind"], s["resources"]}));
+    }
+    auto resource = [](int id, const char* name, size_t size) {
+        return nlohmann::json{{"id", id}, {"name", name}, {"size", size}, {"clean", true}};
+    };
+    using nlohmann::json;
+    EXPECT_EQ(
+        listed,
+        json::array({json::array({"photoshop", {resource(1005, "", 16), resource(2000, "Path 1", 3978)}}),
+                     json::array({"photoshop", {resource(1028, "", iim.size())}}),
+                     json::array({"photoshop", {resource(1034, "", 1)}})}));
+}
+
 TEST(SegmentsCommand, PrintsALinePerSegmentAsText) {
     test::TScratchDir dir;
     test::Bytes file = test::Jpeg(

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "exif/platform/exceptions.h"
+#include "support/exif_fixtures.h"
 #include "support/test_support.h"
 
 namespace lumivo {
@@ -65,6 +66,49 @@ TEST(IPTCData, SwitchingTheEncodingKeepsTheText) {
     Bytes saved = Saved(data);
     EXPECT_EQ(saved, (Bytes{0x1C, 0x02, 0x19, 0x00, 0x01, 0xE4}));  // the marker went too
 }
+
+struct TEncodingSwitchCase {
+    const char* name;
+    TIPTCSectionID record;
+    TIPTCTagID dataset;
+    Bytes utf8;  // as stored in a UTF-8 container
+    Bytes ansi;  // as stored once the container is 8-bit
+};
+
+const Bytes PreviewBytes = {0xFF, 0xD8, 0xC3, 0xA4, 0x80, 0x00, 0xE4};
+
+const TEncodingSwitchCase EncodingSwitchCases[] = {
+    {"Keyword", 2, 25, {0xC3, 0xA4}, {0xE4}},
+    {"Caption", 2, 120, {'a', 0xC3, 0xB6}, {'a', 0xF6}},
+    {"PictureNumber", 3, 10, {0xC3, 0xA4}, {0xE4}},
+    {"ObjectPreview", 2, 202, PreviewBytes, PreviewBytes},
+    {"RasterizedCaption", 2, 125, PreviewBytes, PreviewBytes},
+    {"PreviewFormat", 2, 200, {0x00, 0xE4}, {0x00, 0xE4}},
+    {"ICCProfile", 3, 66, PreviewBytes, PreviewBytes},
+    {"ObjectSizeAnnounced", 7, 90, {0x00, 0xC3, 0xA4, 0xFF}, {0x00, 0xC3, 0xA4, 0xFF}},
+    {"Subfile", 8, 10, PreviewBytes, PreviewBytes},
+    {"ConfirmedSize", 9, 10, {0x00, 0x00, 0xE4, 0x80}, {0x00, 0x00, 0xE4, 0x80}},
+};
+
+class IPTCEncodingSwitch : public testing::TestWithParam<TEncodingSwitchCase> {};
+
+Bytes StoredBytes(TIPTCData& data, TIPTCSectionID record, TIPTCTagID dataset) {
+    const std::string bytes = data.Section(record).Find(dataset)->ReadUTF8String();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+TEST_P(IPTCEncodingSwitch, ConvertsOnlyText) {
+    const TEncodingSwitchCase& c = GetParam();
+    TIPTCData data;
+    data.SetUTF8Encoded(true);
+    data.Section(c.record).Add(c.dataset)->WriteBytes(std::string(c.utf8.begin(), c.utf8.end()));
+    data.SetUTF8Encoded(false);
+    EXPECT_EQ(StoredBytes(data, c.record, c.dataset), c.ansi);
+    data.SetUTF8Encoded(true);
+    EXPECT_EQ(StoredBytes(data, c.record, c.dataset), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IPTCEncodingSwitch, testing::ValuesIn(EncodingSwitchCases), test::TNameOf());
 
 TEST(IPTCData, LongDatasetsUseTheExtendedSize) {
     TIPTCData data;
@@ -238,16 +282,48 @@ TEST(IPTCData, LazyBlocksAreWrittenBackUntouched) {
     EXPECT_EQ(data.DataToLazyLoad(), nullptr);
 }
 
-TEST(IPTCData, AssignCopiesEveryRecordInSortedOrder) {
+struct TAssignCase {
+    const char* name;
+    Bytes source;
+    std::vector<std::pair<int, std::string>> copied;  // record 2 after the copy, in order
+    int found5;                                       // the index Find(5) gives in the copy
+};
+
+const TAssignCase AssignCases[] = {
+    {"RepeatedKeywordsKeepTheirOrder",
+     {0x1C, 0x02, 0x05, 0x00, 0x01, 't', 0x1C, 0x02, 0x19, 0x00, 0x01, 'a',
+      0x1C, 0x02, 0x19, 0x00, 0x01, 'b', 0x1C, 0x02, 0x19, 0x00, 0x01, 'c'},
+     {{5, "t"}, {25, "a"}, {25, "b"}, {25, "c"}},
+     0},
+    {"AnUnsortedRecordStaysAsItIs",
+     {0x1C, 0x02, 0x19, 0x00, 0x01, 'x', 0x1C, 0x02, 0x05, 0x00, 0x01, 'y', 0x1C, 0x02, 0x19, 0x00, 0x01,
+      'z'},
+     {{25, "x"}, {5, "y"}, {25, "z"}},
+     1},
+};
+
+class IPTCAssign : public testing::TestWithParam<TAssignCase> {};
+
+TEST_P(IPTCAssign, CopiesEveryRecordInItsOrder) {
+    const TAssignCase& c = GetParam();
     TIPTCData source;
-    Load(source, {0x1C, 0x02, 0x19, 0x00, 0x01, 'x', 0x1C, 0x02, 0x05, 0x00, 0x01, 'y', 0x1C, 0x02, 0x19,
-                  0x00, 0x01, 'z'});
+    Load(source, c.source);
     TIPTCData copy;
     copy.Section(3).Add(1);
     copy.Assign(&source);
     EXPECT_EQ(copy.Section(3).Count(), 0);
-    EXPECT_EQ(IDs(copy.Section(2)), (std::vector<int>{5, 25, 25}));
-    EXPECT_EQ(copy.Section(2).GetTag(1)->ReadUTF8String(), "z");  // repeated datasets come out reversed
+    std::vector<std::pair<int, std::string>> copied;
+    for (const auto& tag : copy.Section(2).Tags()) copied.emplace_back(tag->ID(), tag->ReadUTF8String());
+    EXPECT_EQ(copied, c.copied);
+    ASSERT_NE(copy.Section(2).Find(5), nullptr);
+    EXPECT_EQ(copy.Section(2).Find(5)->Index(), c.found5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IPTCAssign, testing::ValuesIn(AssignCases), test::TNameOf());
+
+TEST(IPTCData, AssigningNothingClears) {
+    TIPTCData copy;
+    Load(copy, Caption);
     copy.Assign(nullptr);
     EXPECT_TRUE(copy.Empty());
     EXPECT_THROW(copy.Section(10), EListError);

@@ -43,6 +43,8 @@ Bytes Tiff(const Bytes& iptc) {
 
 TEST(IPTCGraphics, LoadsTheFirstIPTCResourceOfEachFormat) {
     const Bytes a = IIMDataset(2, 25, "a"), b = IIMDataset(2, 25, "b");
+    const Bytes ab = test::Concat({a, b});
+    const test::TPathAndIPTCResources Split = test::PathAndIPTCResources(ab);
     struct {
         const char* name;
         Bytes file;
@@ -58,6 +60,22 @@ TEST(IPTCGraphics, LoadsTheFirstIPTCResourceOfEachFormat) {
          {{2, 25, "a"}},
          a},
         {"JPEG without IPTC", test::Jpeg({test::PhotoshopApp13({Resolution})}), true, {}, {}},
+        {"JPEG: resources split inside a path and inside the IPTC resource",
+         test::Jpeg(
+             {test::SplitPhotoshopApp13(Split.bytes, {Split.pathOffset + 1000, Split.iptcOffset + 20})}),
+         true,
+         {{2, 25, "a"}, {2, 25, "b"}},
+         ab},
+        {"TIFF tag 33723 as LONG in a big-endian file",
+         test::TiffWithLongIPTC(ab, true),
+         true,
+         {{2, 25, "a"}, {2, 25, "b"}},
+         ab},
+        {"TIFF tag 33723 as LONG in a little-endian file",
+         test::TiffWithLongIPTC(a, false),
+         true,
+         {{2, 25, "a"}},
+         test::Concat({a, {0, 0}})},
         {"PSD",
          test::PsdFile(test::SavedBlocks({Resolution, IPTCBlock(b), IPTCBlock(a)})),
          true,

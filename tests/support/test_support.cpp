@@ -103,6 +103,34 @@ Bytes PhotoshopApp13(std::initializer_list<std::shared_ptr<IAdobeResBlock>> bloc
     return Segment(0xED, Concat({BytesOf(std::string_view("Photoshop 3.0\0", 14)), SavedBlocks(blocks)}));
 }
 
+Bytes SplitPhotoshopApp13(const Bytes& resources, std::initializer_list<size_t> cuts) {
+    Bytes out;
+    size_t from = 0;
+    std::vector<size_t> ends(cuts);
+    ends.push_back(resources.size());
+    for (size_t to : ends) {
+        Bytes payload = BytesOf(std::string_view("Photoshop 3.0\0", 14));
+        payload.insert(payload.end(), resources.begin() + static_cast<std::ptrdiff_t>(from),
+                       resources.begin() + static_cast<std::ptrdiff_t>(to));
+        Bytes segment = Segment(0xED, payload);
+        out.insert(out.end(), segment.begin(), segment.end());
+        from = to;
+    }
+    return out;
+}
+
+TPathAndIPTCResources PathAndIPTCResources(const Bytes& iim) {
+    Bytes path(3978);
+    for (size_t i = 0; i < path.size(); ++i) path[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    TPathAndIPTCResources r;
+    r.bytes = SavedBlocks({AdobeBlock(1005, Bytes(16, 7))});
+    r.pathOffset = r.bytes.size();
+    r.bytes = Concat({r.bytes, SavedBlocks({AdobeBlock(2000, path, "Path 1")})});
+    r.iptcOffset = r.bytes.size();
+    r.bytes = Concat({r.bytes, SavedBlocks({AdobeBlock(1028, iim), AdobeBlock(1034, {1})})});
+    return r;
+}
+
 Bytes PsdFile(const Bytes& resources) {
     auto size = static_cast<uint32_t>(resources.size());
     return Concat({BytesOf(std::string_view("8BPS\0\1\0\0\0\0\0\0", 12)),

@@ -43,6 +43,20 @@ std::shared_ptr<TAdobeBlock> AdobeBlock(uint16_t id, const Bytes& data, const st
 Bytes SavedBlocks(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks);
 // An APP13 segment: "Photoshop 3.0", a zero byte and the blocks.
 Bytes PhotoshopApp13(std::initializer_list<std::shared_ptr<IAdobeResBlock>> blocks);
+// Photoshop APP13 segments carrying these resource bytes, split where Photoshop may split them: at
+// each cut (offsets into the bytes, ascending), whatever lies there.
+Bytes SplitPhotoshopApp13(const Bytes& resources, std::initializer_list<size_t> cuts);
+
+// Resources as Photoshop writes them for a picture with a clipping path: a resolution block, a
+// 3978-byte path (2000, named "Path 1"), the IPTC block (1028) with the IIM data, a copyright
+// flag. The offsets say where the path and the IPTC block begin.
+struct TPathAndIPTCResources {
+    Bytes bytes;
+    size_t pathOffset = 0;
+    size_t iptcOffset = 0;
+};
+TPathAndIPTCResources PathAndIPTCResources(const Bytes& iim);
+
 // A small RGB PSD file with these resource bytes, an empty layer section and one byte of image data.
 Bytes PsdFile(const Bytes& resources);
 // One IIM dataset with a 2-byte size field.

@@ -1,7 +1,11 @@
 #include "support/tiff_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_types.h"
 
 namespace lumivo::test {
 
@@ -116,6 +120,19 @@ Bytes Ascii(std::string_view text) {
     Bytes out(text.begin(), text.end());
     out.push_back(0);
     return out;
+}
+
+Bytes TiffWithLongIPTC(const Bytes& iim, bool bigEndian, std::vector<TTiffEntry> entries) {
+    Bytes stored = iim;
+    stored.resize((stored.size() + 3) / 4 * 4, 0);
+    // The builder takes numbers in the machine's order and writes them in the file's.
+    Bytes numbers = stored;
+    if (bigEndian != (std::endian::native == std::endian::big)) {
+        for (auto at = numbers.begin(); at != numbers.end(); at += 4) std::reverse(at, at + 4);
+    }
+    if (entries.empty()) entries.push_back({ttImageWidth, tdShort, 1, Shorts({1})});
+    entries.push_back({ttIPTC, tdLong, static_cast<int32_t>(stored.size() / 4), numbers});
+    return BuildTiff(bigEndian, {{entries}});
 }
 
 }  // namespace lumivo::test

@@ -36,6 +36,10 @@ Bytes BuildTiff(bool bigEndian, const std::vector<TTiffDir>& dirs);
 // The offset of directory index within what BuildTiff produces for these directories.
 uint32_t TiffDirOffset(const std::vector<TTiffDir>& dirs, size_t index);
 
+// A TIFF file whose tag 33723 is of type LONG, as editors write it, holding the IIM bytes (padded
+// with zeros to whole numbers) as they are, behind the other entries (an image width when none).
+Bytes TiffWithLongIPTC(const Bytes& iim, bool bigEndian, std::vector<TTiffEntry> entries = {});
+
 Bytes Shorts(std::initializer_list<uint16_t> values);
 Bytes Longs(std::initializer_list<uint32_t> values);
 Bytes Rationals(std::initializer_list<std::pair<uint32_t, uint32_t>> values);
