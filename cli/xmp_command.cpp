@@ -2,9 +2,12 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/file_command.h"
+#include "exif/base/xmp_extension.h"
+#include "exif/base/xmp_text_start.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
 #include "exif/xmp/xmp_packet.h"
@@ -33,13 +36,35 @@ const char* KindName(TXMPPropertyKind kind) {
     }
 }
 
-// A picture's packet, or else the file read as a bare packet.
+// A picture's packet, or else the file read as a bare packet. Text in UTF-16 or UTF-32 is not
+// parsed: it is left waiting, as the picture loaders leave it.
 void LoadPacket(const std::string& fileName, TXMPPacket& packet) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    if (!packet.LoadFromGraphic(stream)) {
-        stream.SetPosition(0);
-        packet.LoadFromStream(stream);
+    if (packet.LoadFromGraphic(stream)) return;
+    stream.SetPosition(0);
+    auto text = std::make_shared<TMetadataBlock>(stream, stream.Size());
+    if (std::optional<TXMPTextEncoding> encoding = XMPBlockEncoding(*text);
+        encoding && *encoding != TXMPTextEncoding::UTF8) {
+        packet.SetDataToLazyLoad(std::move(text));
+        return;
     }
+    text->Data().SetPosition(0);
+    packet.LoadFromStream(text->Data());
+}
+
+// The encoding of a packet left unparsed; nothing for a parsed one.
+std::optional<TXMPTextEncoding> UnparsedEncoding(TXMPPacket& packet) {
+    if (!packet.DataToLazyLoad()) return std::nullopt;
+    return XMPBlockEncoding(*packet.DataToLazyLoad());
+}
+
+// The extension the packet names, among the extended-XMP segments beside it: its GUID and full
+// length as the segments declare them.
+std::optional<std::pair<std::string, uint32_t>> ExtensionOf(TXMPPacket& packet) {
+    std::vector<std::shared_ptr<IMetadataBlock>> parts = packet.OwnExtensionParts();
+    if (parts.empty()) return std::nullopt;
+    std::optional<TXMPExtensionPart> first = ReadXMPExtensionPart(*parts.front());
+    return std::make_pair(first->GUID, first->FullLength);
 }
 
 json DescribeProperty(TXMPProperty& property) {
@@ -89,9 +114,22 @@ int RunXmp(const TXmpOptions& options) {
     } catch (const std::exception& e) {
         error = e.what();
     }
+    std::optional<TXMPTextEncoding> unparsed;
+    std::optional<std::pair<std::string, uint32_t>> extension;
+    if (error.empty()) {
+        unparsed = UnparsedEncoding(packet);
+        extension = ExtensionOf(packet);
+    }
     if (options.Json) {
         json schemas = json::array();
-        if (error.empty()) {
+        json encoding, extended;
+        if (unparsed) {
+            encoding = XMPTextEncodingName(*unparsed);
+        } else if (error.empty() && !packet.Empty()) {
+            encoding = XMPTextEncodingName(TXMPTextEncoding::UTF8);
+        }
+        if (extension) extended = {{"guid", extension->first}, {"size", extension->second}};
+        if (error.empty() && !unparsed) {
             for (TXMPSchema* schema : packet.GetEnumerator()) {
                 json properties = json::array();
                 for (const auto& p : schema->Properties()) properties.push_back(DescribeProperty(*p));
@@ -100,13 +138,22 @@ int RunXmp(const TXmpOptions& options) {
                                    {"properties", std::move(properties)}});
             }
         }
-        PrintJson({{"file", options.FileName}, {"schemas", std::move(schemas)}}, error);
+        PrintJson({{"file", options.FileName},
+                   {"schemas", std::move(schemas)},
+                   {"encoding", std::move(encoding)},
+                   {"extension", std::move(extended)}},
+                  error);
+    } else if (unparsed) {
+        std::cout << "XMP packet in " << XMPTextEncodingName(*unparsed) << ", not parsed ("
+                  << packet.DataToLazyLoad()->Data().Size() << " bytes)\n";
     } else if (error.empty() && !packet.Empty()) {
         if (options.Tree) {
             for (TXMPSchema* schema : packet.GetEnumerator()) {
                 std::cout << schema->NamespaceInfo().Prefix() << ' ' << schema->NamespaceInfo().URI() << '\n';
                 PrintTree(schema->Properties(), 1);
             }
+            if (extension)
+                std::cout << "extended XMP " << extension->first << ", " << extension->second << " bytes\n";
         } else {
             if (options.Regenerate) {
                 packet.SchemaCount();  // parses a packet still waiting to be read

@@ -13,6 +13,7 @@
 #include "exif/base/psd.h"
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/base/xmp_extension.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
@@ -179,7 +180,8 @@ void WriteMetadataSegment(TStream& out, IStreamPersistEx* source, std::string_vi
 }  // namespace
 
 void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersistEx* exifSource,
-                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource) {
+                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource,
+                             std::span<const std::shared_ptr<IMetadataBlock>> xmpExtension) {
     if (!StreamIsJPEG(inStream)) throw EInvalidJPEGHeader();
     int64_t start = inStream.Position();
     std::vector<TSegmentEdit> edits;
@@ -201,6 +203,8 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
             xmpFound = true;
             if (xmpSource == nullptr) foundXMP = segment;
             dropped.push_back(segment);
+        } else if (xmpSource != nullptr && ReadXMPExtensionPart(*segment)) {
+            dropped.push_back(segment);
         }
     }
     auto asSource = [](const std::shared_ptr<IFoundJPEGSegment>& segment) {
@@ -208,6 +212,9 @@ void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersi
     };
     WriteMetadataSegment(outStream, exifSource != nullptr ? exifSource : asSource(foundExif), ExifSignature);
     WriteMetadataSegment(outStream, xmpSource != nullptr ? xmpSource : asSource(foundXMP), XMPSignature);
+    if (xmpSource != nullptr && !xmpSource->Empty()) {
+        for (const auto& part : xmpExtension) WriteSegmentFromStream(outStream, jmAPP1, part->Data(), 0);
+    }
 
     // The APP0, Exif and XMP segments went to the front; the IPTC edits touch only APP13
     // segments and the first segment behind the APP0 and APP1 ones, so the two never meet.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "exif/base/jpeg_segment.h"
 #include "exif/platform/stream_persist.h"
@@ -23,9 +25,12 @@ void WriteSegmentCopy(TStream& stream, IJPEGSegment& segment);
 // without its APP0 segments and its first Exif and first XMP segment. A null source keeps the
 // input's segment; an Empty one removes it. With an IPTC source the Photoshop APP13 segments
 // change as RewriteJPEGWithIPTC changes them, in the same pass. Raises EInvalidJPEGHeader when the
-// input is not a JPEG; nothing is written then.
+// input is not a JPEG; nothing is written then. With an XMP source the input's extended-XMP
+// segments go too, as they continue the packet it replaces; the payloads of xmpExtension follow
+// the new packet as APP1 segments, in order.
 void RewriteJPEGWithMetadata(TStream& inStream, TStream& outStream, IStreamPersistEx* exifSource,
-                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource = nullptr);
+                             IStreamPersistEx* xmpSource, IStreamPersistEx* iptcSource = nullptr,
+                             std::span<const std::shared_ptr<IMetadataBlock>> xmpExtension = {});
 
 // Copies the JPEG input with the IPTC data as the resource 1028 of its first Photoshop APP13
 // segment (with the segments its resources continue into, see ReadApp13Resources), in place of

@@ -5,6 +5,7 @@
 #include "exif/base/iptc_header.h"
 #include "exif/base/messages.h"
 #include "exif/base/signatures.h"
+#include "exif/base/xmp_text_start.h"
 #include "exif/platform/exceptions.h"
 
 namespace lumivo {
@@ -87,14 +88,7 @@ bool TMetadataBlock::IsIPTCBlock(bool checkID) {
 
 bool TMetadataBlock::IsXMPBlock(bool checkID) {
     if (checkID && !HasXMPBlockID()) return false;
-    int64_t size = FData.Size();
-    if (size < 20) return false;
-    const uint8_t* p = FData.Memory();
-    if (size >= static_cast<int64_t>(XMPSignature.size()) && BytesAt(p, XMPSignature)) {
-        p += XMPSignature.size();
-        size -= static_cast<int64_t>(XMPSignature.size());
-    }
-    return size >= static_cast<int64_t>(XMPPacketStart.size()) && BytesAt(p, XMPPacketStart);
+    return FData.Size() >= 20 && XMPBlockEncoding(*this).has_value();
 }
 
 }  // namespace lumivo

@@ -2,6 +2,7 @@
 
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/psd.h"
+#include "exif/base/xmp_extension.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
@@ -63,7 +64,15 @@ bool TExifData::LoadFromGraphic(TStream& stream) {
             }
         };
         if (StreamIsJPEG(stream)) {
-            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) take(segment);
+            std::vector<std::shared_ptr<IMetadataBlock>> extension;
+            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
+                if (ReadXMPExtensionPart(*segment)) {
+                    extension.push_back(segment);
+                } else {
+                    take(segment);
+                }
+            }
+            XMPPacket().SetExtensionParts(std::move(extension));
         } else if (StreamIsPSD(stream)) {
             TPSDInfo info;
             for (const auto& block : ScanPSDResourceBlocks(stream, info)) take(block);

@@ -161,7 +161,7 @@ void TExifData::SaveToJPEG(TStream& source, TStream& output, IStreamPersistEx* f
     TMemoryStream block;
     MakeExifBlock(block);
     TBytesPersist exif = BytesOf(block);
-    RewriteJPEGWithMetadata(source, output, &exif, &XMPPacket(), fileIPTC);
+    RewriteJPEGWithMetadata(source, output, &exif, &XMPPacket(), fileIPTC, XMPPacket().OwnExtensionParts());
 }
 
 void TExifData::SaveToPSD(TStream& source, TStream& output, IStreamPersistEx* fileIPTC) {

@@ -5,6 +5,8 @@
 #include "exif/base/jpeg_writer.h"
 #include "exif/base/psd.h"
 #include "exif/base/update_in_place.h"
+#include "exif/base/xmp_extension.h"
+#include "exif/base/xmp_text_start.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
@@ -15,26 +17,40 @@ namespace lumivo {
 
 namespace {
 
-void LoadBlock(TXMPPacket& packet, IMetadataBlock& block) {
-    block.Data().SetPosition(0);
-    packet.LoadFromStream(block.Data());
+// Text in UTF-16 or UTF-32 is not parsed: it waits as it was stored, and is written back so.
+void LoadBlock(TXMPPacket& packet, const std::shared_ptr<IMetadataBlock>& block) {
+    if (XMPBlockEncoding(*block) != TXMPTextEncoding::UTF8) {
+        packet.SetDataToLazyLoad(block);
+        return;
+    }
+    block->Data().SetPosition(0);
+    packet.LoadFromStream(block->Data());
 }
 
 }  // namespace
 
 bool TXMPPacket::LoadFromGraphic(TStream& stream) {
+    FExtensionParts.clear();
     if (StreamIsJPEG(stream)) {
+        std::shared_ptr<IMetadataBlock> main;
+        std::vector<std::shared_ptr<IMetadataBlock>> extension;
         for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
-            if (segment->IsXMPBlock(true)) {
-                LoadBlock(*this, *segment);
-                return true;
+            if (ReadXMPExtensionPart(*segment)) {
+                extension.push_back(segment);
+            } else if (!main && segment->IsXMPBlock(true)) {
+                main = segment;
             }
+        }
+        if (main) {
+            LoadBlock(*this, main);
+            SetExtensionParts(std::move(extension));
+            return true;
         }
     } else if (StreamIsPSD(stream)) {
         TPSDInfo info;
         for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
             if (block->IsXMPBlock(true)) {
-                LoadBlock(*this, *block);
+                LoadBlock(*this, block);
                 return true;
             }
         }
@@ -43,7 +59,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
         auto directories = parser->GetEnumerator();
         std::shared_ptr<ITiffTag> tag;
         if (directories.MoveNext() && directories.Current()->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
-            LoadBlock(*this, *tag);
+            LoadBlock(*this, TFoundTiffTag::Detach(*tag));
             return true;
         }
     } else {
@@ -72,7 +88,9 @@ TGetSaveMethod ChooserFor(TXMPPacket& packet) {
     return [&packet](TStream& stream) -> TSaveMethod {
         if (StreamIsJPEG(stream)) {
             return
-                [&packet](TStream& in, TStream& out) { RewriteJPEGWithMetadata(in, out, nullptr, &packet); };
+                [&packet](TStream& in, TStream& out) {
+                    RewriteJPEGWithMetadata(in, out, nullptr, &packet, nullptr, packet.OwnExtensionParts());
+                };
         }
         if (StreamIsPSD(stream))
             return [&packet](TStream& in, TStream& out) {

@@ -198,6 +198,12 @@ bool TXMPProperty::ReadValue(bool defaultValue) {
     return defaultValue;
 }
 
+void TXMPProperty::SetValueIsURI(bool value) {
+    if (value == FValueIsURI) return;
+    FValueIsURI = value;
+    NotifyChanged();
+}
+
 void TXMPProperty::WriteValue(const std::string& newValue) {
     switch (FKind) {
         case xpSimple:

@@ -83,6 +83,9 @@ public:
     void WriteValue(const char* newValue) { WriteValue(std::string(newValue)); }
     void WriteValue(int32_t newValue);
     void WriteValue(bool newValue);
+    // Whether a simple value is a URI: read from, and written back as, an rdf:resource attribute.
+    bool ValueIsURI() const { return FValueIsURI; }
+    void SetValueIsURI(bool value);
 
     // Sets a field or item under the packet's write policy: creates it (turning this property
     // into a structure when it takes no named sub-properties), or removes it for an empty value.
@@ -118,6 +121,7 @@ private:
     TXMPSchema* FSchema;
     TXMPPropertyList FSubProperties;
     std::string FValue;
+    bool FValueIsURI = false;
 };
 
 class TXMPSchema : public IXMPPropertyCollection {

@@ -27,6 +27,7 @@ void TXMPPacket::ClearContent() {
 
 void TXMPPacket::Clear() {
     FDataToLazyLoad.reset();
+    FExtensionParts.clear();
     // Text kept from a packet without schemas would otherwise be written for the empty one.
     FRawXMLCache.clear();
     if (FSchemas.empty() && FAboutAttributeValue.empty()) return;
@@ -130,6 +131,7 @@ void TXMPPacket::Assign(TXMPPacket* source) {
         } else {
             SetRawXML(source->RawXML());
         }
+        FExtensionParts = source->FExtensionParts;
     }
 }
 

@@ -59,6 +59,17 @@ public:
     std::string RawXML();
     void SetRawXML(const std::string& value);
     void ResetRawXMLCache() { FRawXMLCache.clear(); }
+    // The extended-XMP segments found beside the packet in a JPEG file (APP1 payloads in file
+    // order), of whatever extension; Clear drops them.
+    const std::vector<std::shared_ptr<IMetadataBlock>>& ExtensionParts() const { return FExtensionParts; }
+    void SetExtensionParts(std::vector<std::shared_ptr<IMetadataBlock>> parts) {
+        FExtensionParts = std::move(parts);
+    }
+    // The GUID named by xmpNote:HasExtendedXMP; empty when the packet names none or cannot be
+    // parsed. A packet waiting to be parsed is read aside and keeps waiting.
+    std::string ExtendedXMPGUID();
+    // The parts of the extension the packet names, in order: what travels with it into a JPEG file.
+    std::vector<std::shared_ptr<IMetadataBlock>> OwnExtensionParts();
     TXMPWritePolicy UpdatePolicy() const { return FUpdatePolicy; }
     void SetUpdatePolicy(TXMPWritePolicy value) { FUpdatePolicy = value; }
 
@@ -126,6 +137,7 @@ private:
     std::string FAboutAttributeValue;
     std::shared_ptr<IMetadataBlock> FDataToLazyLoad;
     std::string FRawXMLCache;
+    std::vector<std::shared_ptr<IMetadataBlock>> FExtensionParts;
     // Sorted by URI, ignoring letter case.
     std::vector<std::pair<std::string, std::unique_ptr<TXMPSchema>>> FSchemas;
     TXMPWritePolicy FUpdatePolicy = xwAlwaysUpdate;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -129,18 +130,28 @@ std::string AttributeWithoutNamespace(xmlNode* element, const char* name) {
     return Text(value.get());
 }
 
-// xml:lang qualifies a value (an Alt item's language); in RDF it is never a property of its own.
-bool IsLanguageQualifier(const xmlAttr* attribute) {
-    return NamespaceURIOf(reinterpret_cast<const xmlNode*>(attribute)) == XMLNamespaceURI;
+// RDF's own attributes (rdf:about, rdf:ID, rdf:nodeID, rdf:datatype, rdf:parseType, rdf:resource)
+// say what a node is, and xml: attributes (xml:lang) qualify a value: neither is ever a property.
+bool IsPropertyAttribute(const xmlAttr* attribute) {
+    if (IsNamespaceDeclaration(attribute)) return false;
+    std::string_view uri = NamespaceURIOf(reinterpret_cast<const xmlNode*>(attribute));
+    return uri != XMLNamespaceURI && uri != RDFURI();
 }
 
 // Attributes that are properties: what an element without content holds as a structure.
 bool HasAttribute(xmlNode* node) {
     if (!IsElement(node)) return false;
     for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        if (!IsNamespaceDeclaration(a) && !IsLanguageQualifier(a)) return true;
+        if (IsPropertyAttribute(a)) return true;
     }
     return false;
+}
+
+// The rdf:resource attribute of an element: its value is the property's value, a URI.
+xmlAttr* ResourceAttribute(xmlNode* node) {
+    if (!IsElement(node)) return nullptr;
+    return xmlHasNsProp(node, reinterpret_cast<const xmlChar*>("resource"),
+                        reinterpret_cast<const xmlChar*>(RDFURI().c_str()));
 }
 
 xmlNode* FindRDFRoot(xmlDoc* document) {
@@ -205,7 +216,15 @@ struct TSchemaMap {
     // Properties of one schema mostly come one after another: the last one found is asked first.
     std::string_view LastURI;
     TXMPSchema* Last = nullptr;
+    // The names of the properties each schema took: XMP has one property of a name, and a
+    // packet naming one twice keeps the first, or the packet written from it would not be XMP.
+    std::map<const TXMPSchema*, std::set<std::string, std::less<>>> Names;
 };
+
+// The name of a field as one struct may hold it once: namespace and local name.
+std::string FieldKey(TXMPProperty& field) {
+    return field.NamespaceInfo().URI() + '\n' + field.Name();
+}
 
 }  // namespace
 
@@ -215,7 +234,7 @@ public:
     static void Load(TXMPPacket& packet, xmlNode* root);
     static void LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNode* description);
     static TXMPSchema& SchemaFor(TXMPPacket& packet, TSchemaMap& schemas, std::string_view uri);
-    static TXMPProperty* LoadProperty(TXMPSchema& schema, xmlNode* node);
+    static void LoadProperty(TSchemaMap& schemas, TXMPSchema& schema, xmlNode* node);
     static std::unique_ptr<TXMPProperty> BuildProperty(TXMPSchema& schema, TXMPProperty* parent,
                                                        xmlNode* node);
 };
@@ -253,16 +272,17 @@ void TXMPReader::LoadDescription(TXMPPacket& packet, TSchemaMap& schemas, xmlNod
     for (xmlAttr* attribute = description->properties; attribute != nullptr; attribute = attribute->next) {
         xmlNode* node = reinterpret_cast<xmlNode*>(attribute);
         std::string_view uri = NamespaceURIOf(node);
-        if (IsNamespaceDeclaration(attribute) || uri.empty() || uri == RDFURI()) continue;
-        LoadProperty(SchemaFor(packet, schemas, uri), node);
+        if (!IsPropertyAttribute(attribute) || uri.empty()) continue;
+        LoadProperty(schemas, SchemaFor(packet, schemas, uri), node);
     }
     for (xmlNode* child = description->children; child != nullptr; child = child->next) {
         if (IsElement(child) && !NamespaceURIOf(child).empty())
-            LoadProperty(SchemaFor(packet, schemas, NamespaceURIOf(child)), child);
+            LoadProperty(schemas, SchemaFor(packet, schemas, NamespaceURIOf(child)), child);
     }
 }
 
-TXMPProperty* TXMPReader::LoadProperty(TXMPSchema& schema, xmlNode* node) {
+void TXMPReader::LoadProperty(TSchemaMap& schemas, TXMPSchema& schema, xmlNode* node) {
+    if (!schemas.Names[&schema].insert(Chars(node->name)).second) return;
     schema.FLoadingProperty = true;
     struct TReset {
         TXMPSchema& S;
@@ -270,7 +290,6 @@ TXMPProperty* TXMPReader::LoadProperty(TXMPSchema& schema, xmlNode* node) {
     } reset{schema};
     if (schema.FProperties.empty()) schema.FNamespaceInfo.SetPrefix(std::string(PrefixOf(node)));
     schema.FProperties.push_back(BuildProperty(schema, nullptr, node));
-    return schema.FProperties.back().get();
 }
 
 std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMPProperty* parent,
@@ -301,6 +320,9 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
     if (p.FKind == xpSimple) {
         if (node->type == XML_ATTRIBUTE_NODE) {
             p.FValue = NodeValue(node);
+        } else if (xmlAttr* uri = ResourceAttribute(node)) {
+            p.FValue = NodeValue(reinterpret_cast<xmlNode*>(uri));
+            p.FValueIsURI = true;
         } else if (content != nullptr) {
             p.FValue = NodeValue(content);
         } else if (HasAttribute(node)) {
@@ -322,13 +344,17 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
         p.FName = AttributeByNamespace(node, "lang", XMLNamespaceURI);
     }
     if (p.SupportsSubProperties() && content != nullptr) {
+        std::set<std::string, std::less<>> fields;
+        // A struct holds one field of a name; a later one of the same name is left out.
+        auto addSub = [&](std::unique_ptr<TXMPProperty> sub) {
+            if (p.FKind != xpStructure || fields.insert(FieldKey(*sub)).second)
+                p.FSubProperties.push_back(std::move(sub));
+        };
         if (p.FKind == xpStructure && !resource && IsElement(content)) {
             for (xmlAttr* attribute = content->properties; attribute != nullptr;
                  attribute = attribute->next) {
-                if (!IsNamespaceDeclaration(attribute)) {
-                    p.FSubProperties.push_back(
-                        BuildProperty(schema, &p, reinterpret_cast<xmlNode*>(attribute)));
-                }
+                if (IsPropertyAttribute(attribute))
+                    addSub(BuildProperty(schema, &p, reinterpret_cast<xmlNode*>(attribute)));
             }
         }
         for (xmlNode* child = content->children; child != nullptr; child = child->next) {
@@ -341,7 +367,7 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
                     continue;
                 }
             }
-            p.FSubProperties.push_back(BuildProperty(schema, &p, child));
+            addSub(BuildProperty(schema, &p, child));
         }
         TXMPProperty* self = property.get();
         p.FNamespaceInfo.OnChange = [self] { self->NamespaceInfoChanged(); };

@@ -127,11 +127,15 @@ private:
                 if (!p.ParentNamespace()) nsdecl = Declaration(p.NamespaceInfo());
             }
             Tabs(indent);
-            if (item) {
-                std::string lang =
-                    parent->Kind() == xpAltArray ? " xml:lang=\"" + Escaped(p.Name()) + "\"" : "";
-                WriteFormattedUTF8(FStream, "<rdf:li%s>", {lang});
+            std::string lang;
+            if (item && parent->Kind() == xpAltArray) lang = " xml:lang=\"" + Escaped(p.Name()) + "\"";
+            if (p.Kind() == xpSimple && p.ValueIsURI()) {
+                // A URI is the rdf:resource attribute of an empty element, never an element of its own.
+                WriteFormattedUTF8(FStream, "<%s%s rdf:resource=\"%s\"/>\n",
+                                   {item ? "rdf:li" + lang : qname, nsdecl, Escaped(p.ReadValue(std::string()))});
+                continue;
             }
+            if (item) WriteFormattedUTF8(FStream, "<rdf:li%s>", {lang});
             if (p.Kind() == xpSimple) {
                 std::string value = Escaped(p.ReadValue(std::string()));
                 if (item) {
