@@ -31,8 +31,8 @@ using test::TReadValues;
 // The groups the measure covers, as each reader names them; everything else a reader shows (file
 // system facts, JFIF, ICC profile, Photoshop resources other than IPTC, composite values) is not
 // metadata these commands carry.
-constexpr const char* MeasuredPrefixes[] = {"Exif.", "Iptc.", "Xmp.",
-                                            "EXIF:", "MakerNotes:", "XMP:", "IPTC:"};
+constexpr const char* MeasuredPrefixes[] = {
+    "Exif.", "Iptc.", "Xmp.", "EXIF:", "MakerNotes:", "XMP:", "IPTC:"};
 
 enum class EWhen {
     Always,
@@ -167,11 +167,13 @@ struct TToleratedWarning {
 };
 
 constexpr TToleratedWarning ToleratedWarnings[] = {
-    {"[minor] Non-standard ExifIFD tag 0xea1d OffsetSchema", "says how far a moved maker note's offsets are off"},
+    {"[minor] Non-standard ExifIFD tag 0xea1d OffsetSchema",
+     "says how far a moved maker note's offsets are off"},
 };
 
 bool Matches(const std::string& pattern, const std::string& key) {
-    if (!pattern.empty() && pattern.back() == '*') return key.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    if (!pattern.empty() && pattern.back() == '*')
+        return key.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
     return key == pattern;
 }
 
@@ -189,9 +191,9 @@ bool Compared(const std::string& key, const TScope& scope) {
                         [&](const TExclusion& e) {
                             return (e.when == EWhen::Always || scope.tiffBased) && Matches(e.key, key);
                         }) &&
-           std::none_of(std::begin(SampleExclusions), std::end(SampleExclusions), [&](const TSampleExclusion& e) {
-               return scope.source == e.source && Matches(e.key, key);
-           });
+           std::none_of(
+               std::begin(SampleExclusions), std::end(SampleExclusions),
+               [&](const TSampleExclusion& e) { return scope.source == e.source && Matches(e.key, key); });
 }
 
 // The values of each key, in the order the reader gave them; keys in the order first seen.
@@ -256,23 +258,20 @@ bool HasKey(const TReadValues& values, const std::string& key) {
     return std::any_of(values.begin(), values.end(), [&](const test::TReadValue& v) { return v.key == key; });
 }
 
-bool HasGroup(const TReadValues& values, const std::string& prefix) {
-    return std::any_of(values.begin(), values.end(),
-                       [&](const test::TReadValue& v) { return v.key.rfind(prefix, 0) == 0; });
-}
-
 // exiftool holds JPEG and TIFF files to different rules of which tags a directory must or must not
-// have. Where the source's file is of another kind, such a warning about a tag that went across as
-// the source had it (a directory the source had, without the tag; or a tag the source had) says
-// what the source's values are, not what the command did. A directory the command made anew must
-// hold what the rules ask.
+// have. A warning under such a rule about a tag that went across as the source had it says what the
+// source's values are, not what the command did: a required tag the source lacks is not the
+// command's to invent, and a tag the source has must go across. The thumbnail's directory, which
+// the command makes itself (its keys are not compared), is held to the rules.
 bool SaysOnlyWhatTheSourceHad(const std::string& warning, const TReadValues& source, const TScope& scope) {
-    static const std::regex missing(R"(^(?:\[minor\] )?Missing required (?:JPEG|TIFF) (\w+) tag 0x[0-9a-f]+ (\w+)$)");
-    static const std::regex notAllowed(R"(^(?:\[minor\] )?(\w+) tag 0x[0-9a-f]+ (\w+) is not allowed in (?:JPEG|TIFF)$)");
+    static const std::regex missing(
+        R"(^(?:\[minor\] )?Missing required (?:JPEG|TIFF) (\w+) tag 0x[0-9a-f]+ (\w+)$)");
+    static const std::regex notAllowed(
+        R"(^(?:\[minor\] )?(\w+) tag 0x[0-9a-f]+ (\w+) is not allowed in (?:JPEG|TIFF)$)");
     std::smatch m;
     if (std::regex_match(warning, m, missing)) {
         const std::string key = "EXIF:" + m[1].str() + ":" + m[2].str();
-        return HasGroup(source, "EXIF:" + m[1].str() + ":") && !HasKey(source, key) && Compared(key, scope);
+        return !HasKey(source, key) && Compared(key, scope);
     }
     if (std::regex_match(warning, m, notAllowed)) {
         const std::string key = "EXIF:" + m[1].str() + ":" + m[2].str();
@@ -283,16 +282,16 @@ bool SaysOnlyWhatTheSourceHad(const std::string& warning, const TReadValues& sou
 
 // What the destination is complained of and neither the source nor the destination before the
 // command was.
-std::vector<std::string> NewComplaints(const char* reader, const std::vector<std::string>& source,
+std::vector<std::string> NewComplaints(const std::vector<std::string>& source,
                                        const std::vector<std::string>& before,
                                        const std::vector<std::string>& destination) {
     std::set<std::string> known(source.begin(), source.end());
     known.insert(before.begin(), before.end());
     for (const auto& t : ToleratedWarnings) known.insert(t.text);
-    std::vector<std::string> lines;
+    std::vector<std::string> complaints;
     for (const auto& line : destination)
-        if (!known.count(line)) lines.push_back(std::string(reader) + ": " + line);
-    return lines;
+        if (!known.count(line)) complaints.push_back(line);
+    return complaints;
 }
 
 enum class ECommand { Restore, Write };
@@ -369,11 +368,11 @@ bool IsTiffBased(const fs::path& file) {
 Bytes PlainTiff(bool bigEndian) {
     auto build = [&](uint32_t stripAt) {
         return test::BuildTiff(bigEndian, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})},
-                                              {ttImageLength, tdShort, 1, test::Shorts({8})},
-                                              {ttCompression, tdShort, 1, test::Shorts({1})},
-                                              {ttPhotometricInterpretation, tdShort, 1, test::Shorts({1})},
-                                              {ttStripOffsets, tdLong, 1, {}, -1, stripAt},
-                                              {ttStripByteCounts, tdLong, 1, test::Longs({8})}}}});
+                                             {ttImageLength, tdShort, 1, test::Shorts({8})},
+                                             {ttCompression, tdShort, 1, test::Shorts({1})},
+                                             {ttPhotometricInterpretation, tdShort, 1, test::Shorts({1})},
+                                             {ttStripOffsets, tdLong, 1, {}, -1, stripAt},
+                                             {ttStripByteCounts, tdLong, 1, test::Longs({8})}}}});
     };
     Bytes file = build(0);
     file = build(static_cast<uint32_t>(file.size()));
@@ -395,22 +394,32 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     fs::copy_file(untouched, destination);
 
     const test::TRunWithErrors run = test::RunCliWithErrors(
-        dir.Path(), {c.command == ECommand::Restore ? "restore" : "write", source.string(), destination.string()});
+        dir.Path(),
+        {c.command == ECommand::Restore ? "restore" : "write", source.string(), destination.string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
-    const TReadValues sourceValues = test::ExiftoolValues(source);
+    const TReadValues exiv2Source = test::Exiv2Values(source), exiftoolSource = test::ExiftoolValues(source);
+    // Every source has Exif data; a reader that shows none of it has not been understood.
+    auto measured = [&](const TReadValues& values) {
+        return std::any_of(values.begin(), values.end(),
+                           [&](const test::TReadValue& v) { return Compared(v.key, scope); });
+    };
+    ASSERT_TRUE(measured(exiv2Source) && measured(exiftoolSource)) << "no values read from " << source;
+
     std::vector<std::string> faults =
-        Differences("exiv2", test::Exiv2Values(source), test::Exiv2Values(destination), scope);
-    for (auto& line : Differences("exiftool", sourceValues, test::ExiftoolValues(destination), scope))
+        Differences("exiv2", exiv2Source, test::Exiv2Values(destination), scope);
+    for (auto& line : Differences("exiftool", exiftoolSource, test::ExiftoolValues(destination), scope))
         faults.push_back(std::move(line));
-    for (auto& line : NewComplaints("exiv2", test::Exiv2Complaints(source), test::Exiv2Complaints(untouched),
-                                    test::Exiv2Complaints(destination)))
-        faults.push_back(std::move(line));
-    for (auto& line : NewComplaints("exiftool -validate", test::ExiftoolWarnings(source),
-                                    test::ExiftoolWarnings(untouched), test::ExiftoolWarnings(destination))) {
-        if (!SaysOnlyWhatTheSourceHad(line.substr(line.find(": ") + 2), sourceValues, scope))
-            faults.push_back(std::move(line));
+    for (const auto& complaint :
+         NewComplaints(test::Exiv2Complaints(source), test::Exiv2Complaints(untouched),
+                       test::Exiv2Complaints(destination)))
+        faults.push_back("exiv2: " + complaint);
+    for (const auto& warning :
+         NewComplaints(test::ExiftoolWarnings(source), test::ExiftoolWarnings(untouched),
+                       test::ExiftoolWarnings(destination))) {
+        if (!SaysOnlyWhatTheSourceHad(warning, exiftoolSource, scope))
+            faults.push_back("exiftool -validate: " + warning);
     }
 
     for (const auto& fault : faults) ADD_FAILURE() << c.source << " -> " << CaseName(c) << ": " << fault;

@@ -62,7 +62,8 @@ TReadValues Exiv2Values(const std::filesystem::path& file) {
 TReadValues ExiftoolValues(const std::filesystem::path& file) {
     TReadValues values;
     // Lines of "-EXIF:IFD0:Make=Canon"; -args puts every value on one line.
-    for (const std::string& line : Lines(RunCommand("exiftool -a -u -n -G0:1 -args " + ShellQuote(file.string())).out)) {
+    for (const std::string& line :
+         Lines(RunCommand("exiftool -a -u -n -G0:1 -args " + ShellQuote(file.string())).out)) {
         const size_t equals = line.find('=');
         if (!StartsWith(line, "-") || equals == std::string::npos) continue;
         values.push_back({line.substr(1, equals - 1), line.substr(equals + 1)});
