@@ -144,7 +144,8 @@ TEST(IptcCarry, RestoreCarriesTheSourcesDatasetsAndKeepsTheOtherResources) {
     test::TRun run = test::RunCli({"restore", "--quiet", source.string(), carried.string()});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(test::Exiv2IPTCDatasets(carried).value(), test::Exiv2IPTCDatasets(source).value());
-    EXPECT_EQ(PhotoshopResources(carried), (std::vector<uint16_t>{AdobeIPTCBlockID, 1005}));
+    // The carried data takes the place of the destination's own; the resources keep their order.
+    EXPECT_EQ(PhotoshopResources(carried), (std::vector<uint16_t>{1005, AdobeIPTCBlockID}));
     const Bytes once = test::ReadFile(carried);
     ASSERT_EQ(test::RunCli({"restore", "--quiet", source.string(), carried.string()}).status, 0);
     EXPECT_EQ(test::ReadFile(carried), once) << "restoring twice gives the same bytes";

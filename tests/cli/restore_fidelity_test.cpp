@@ -1,0 +1,432 @@
+// restore and write keep every value: what exiv2 and exiftool read from a sample picture's Exif
+// data (main, Exif, GPS and interoperability directories and the maker note), its XMP packet and
+// its IPTC datasets, they read the same from the file the metadata went into, and they find no
+// fault there that the sample did not have.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exif/tiff/tag_ids.h"
+#include "restore/picture_fixtures.h"
+#include "support/cli_runner.h"
+#include "support/outside_readers.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::TReadValues;
+
+// The groups the measure covers, as each reader names them; everything else a reader shows (file
+// system facts, JFIF, ICC profile, Photoshop resources other than IPTC, composite values) is not
+// metadata these commands carry.
+constexpr const char* MeasuredPrefixes[] = {
+    "Exif.", "Iptc.", "Xmp.", "EXIF:", "MakerNotes:", "XMP:", "IPTC:"};
+
+enum class EWhen {
+    Always,
+    // Only when the source or the destination is a TIFF-based file (TIFF, DNG).
+    TiffBased,
+};
+
+// Values a destination rightly reads differently from its source. A key ending in '*' stands for
+// every key that starts with what precedes it.
+struct TExclusion {
+    const char* key;
+    EWhen when;
+    const char* reason;
+};
+
+constexpr TExclusion Exclusions[] = {
+    // The destination's own pixel size, in the Exif data and in its XMP mirror.
+    {"Exif.Photo.PixelXDimension", EWhen::Always, "the destination's own pixel size"},
+    {"Exif.Photo.PixelYDimension", EWhen::Always, "the destination's own pixel size"},
+    {"EXIF:ExifIFD:ExifImageWidth", EWhen::Always, "the destination's own pixel size"},
+    {"EXIF:ExifIFD:ExifImageHeight", EWhen::Always, "the destination's own pixel size"},
+    {"Xmp.exif.PixelXDimension", EWhen::Always, "XMP mirror of the pixel size"},
+    {"Xmp.exif.PixelYDimension", EWhen::Always, "XMP mirror of the pixel size"},
+    {"Xmp.tiff.ImageWidth", EWhen::Always, "XMP mirror of the pixel size"},
+    {"Xmp.tiff.ImageLength", EWhen::Always, "XMP mirror of the pixel size"},
+    {"XMP:XMP-exif:ExifImageWidth", EWhen::Always, "XMP mirror of the pixel size"},
+    {"XMP:XMP-exif:ExifImageHeight", EWhen::Always, "XMP mirror of the pixel size"},
+    {"XMP:XMP-tiff:ImageWidth", EWhen::Always, "XMP mirror of the pixel size"},
+    {"XMP:XMP-tiff:ImageHeight", EWhen::Always, "XMP mirror of the pixel size"},
+    // The thumbnail is made anew from the destination's picture.
+    {"Exif.Thumbnail.*", EWhen::Always, "the thumbnail's directory"},
+    {"EXIF:IFD1:*", EWhen::Always, "the thumbnail's directory"},
+    // Where things lie.
+    {"Exif.Image.ExifTag", EWhen::Always, "offset of the Exif directory"},
+    {"Exif.Image.GPSTag", EWhen::Always, "offset of the GPS directory"},
+    {"Exif.Photo.InteroperabilityTag", EWhen::Always, "offset of the interoperability directory"},
+    {"Exif.MakerNote.Offset", EWhen::Always, "offset of the maker note in the file"},
+    {"Exif.Photo.OffsetSchema", EWhen::Always, "how far the maker note moved"},
+    {"EXIF:ExifIFD:OffsetSchema", EWhen::Always, "how far the maker note moved"},
+    {"EXIF:IFD0:Padding", EWhen::Always, "filler that keeps room for later edits"},
+    {"EXIF:ExifIFD:Padding", EWhen::Always, "filler that keeps room for later edits"},
+    // The other pictures of a TIFF-based file (raw data, previews) and what lays them out.
+    {"Exif.SubImage*", EWhen::TiffBased, "directories of the file's other pictures"},
+    {"EXIF:SubIFD*", EWhen::TiffBased, "directories of the file's other pictures"},
+    {"Exif.Image.SubIFDs", EWhen::TiffBased, "offsets of the other pictures' directories"},
+    {"EXIF:IFD0:PreviewImage", EWhen::TiffBased, "a DNG's preview picture"},
+    // The pixels of the file they are in; in a file of another size or kind they would be wrong.
+    {"Exif.Image.NewSubfileType", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:SubfileType", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.ImageWidth", EWhen::Always, "the file's own pixel size"},
+    {"Exif.Image.ImageLength", EWhen::Always, "the file's own pixel size"},
+    {"EXIF:IFD0:ImageWidth", EWhen::Always, "the file's own pixel size"},
+    {"EXIF:IFD0:ImageHeight", EWhen::Always, "the file's own pixel size"},
+    {"Exif.Image.BitsPerSample", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:BitsPerSample", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.Compression", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:Compression", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.PhotometricInterpretation", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:PhotometricInterpretation", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.SamplesPerPixel", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:SamplesPerPixel", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.RowsPerStrip", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:RowsPerStrip", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.PlanarConfiguration", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:PlanarConfiguration", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.Predictor", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:Predictor", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.ExtraSamples", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:ExtraSamples", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.SampleFormat", EWhen::Always, "picture structure of the file"},
+    {"EXIF:IFD0:SampleFormat", EWhen::Always, "picture structure of the file"},
+    {"Exif.Image.StripOffsets", EWhen::Always, "where the file's picture lies"},
+    {"Exif.Image.StripByteCounts", EWhen::Always, "where the file's picture lies"},
+    {"EXIF:IFD0:StripOffsets", EWhen::Always, "where the file's picture lies"},
+    {"EXIF:IFD0:StripByteCounts", EWhen::Always, "where the file's picture lies"},
+    {"EXIF:IFD0:PreviewImageStart", EWhen::TiffBased, "where a DNG's preview picture lies"},
+    {"EXIF:IFD0:PreviewImageLength", EWhen::TiffBased, "where a DNG's preview picture lies"},
+    // A TIFF file carries its XMP packet and IPTC datasets in main-directory tags, a JPEG file in
+    // segments of its own; their values are compared as the Xmp and Iptc keys.
+    {"Exif.Image.XMLPacket", EWhen::TiffBased, "carrier of the XMP packet"},
+    {"Exif.Image.IPTCNAA", EWhen::TiffBased, "carrier of the IPTC datasets"},
+    // How a DNG's raw data is to be rendered: the destination has no raw data.
+    {"Exif.Image.DNGVersion", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:DNGVersion", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.DNGBackwardVersion", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:DNGBackwardVersion", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.UniqueCameraModel", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:UniqueCameraModel", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.ColorMatrix1", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:ColorMatrix1", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.ColorMatrix2", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:ColorMatrix2", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.AsShotNeutral", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:AsShotNeutral", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.BaselineExposure", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:BaselineExposure", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.BaselineSharpness", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:BaselineSharpness", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.CalibrationIlluminant1", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:CalibrationIlluminant1", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.CalibrationIlluminant2", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:CalibrationIlluminant2", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.NoiseReductionApplied", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:NoiseReductionApplied", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.ProfileName", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:ProfileName", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.ProfileToneCurve", EWhen::TiffBased, "DNG raw rendering"},
+    {"EXIF:IFD0:ProfileToneCurve", EWhen::TiffBased, "DNG raw rendering"},
+    {"Exif.Image.DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
+    {"EXIF:IFD0:DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
+};
+
+// Values of one sample that are not what the measure is about.
+struct TSampleExclusion {
+    const char* source;
+    const char* key;
+    const char* reason;
+};
+
+constexpr TSampleExclusion SampleExclusions[] = {
+    // The only XMP packet of this raw is that of its sky matte (in a sub-directory), which exiftool
+    // shows among the file's XMP; the file itself has none.
+    {"raw/IMG_1361.dng", "XMP:XMP-x:XMPToolkit", "XMP of the sky-matte picture"},
+    {"raw/IMG_1361.dng", "XMP:XMP-semanticSegmentationMatte:*", "XMP of the sky-matte picture"},
+    {"raw/IMG_1361.dng", "XMP:XMP-apdi:*", "XMP of the sky-matte picture"},
+};
+
+// Warnings of exiftool's validation that say where things lie, not what a value is.
+struct TToleratedWarning {
+    const char* text;
+    const char* reason;
+};
+
+constexpr TToleratedWarning ToleratedWarnings[] = {
+    {"[minor] Non-standard ExifIFD tag 0xea1d OffsetSchema",
+     "says how far a moved maker note's offsets are off"},
+};
+
+bool Matches(const std::string& pattern, const std::string& key) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return key.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return key == pattern;
+}
+
+// How one comparison goes: which sample, and whether a TIFF-based file takes part.
+struct TScope {
+    std::string source;
+    bool tiffBased;
+};
+
+bool Compared(const std::string& key, const TScope& scope) {
+    const bool measured = std::any_of(std::begin(MeasuredPrefixes), std::end(MeasuredPrefixes),
+                                      [&](const char* prefix) { return key.rfind(prefix, 0) == 0; });
+    return measured &&
+           std::none_of(std::begin(Exclusions), std::end(Exclusions),
+                        [&](const TExclusion& e) {
+                            return (e.when == EWhen::Always || scope.tiffBased) && Matches(e.key, key);
+                        }) &&
+           std::none_of(
+               std::begin(SampleExclusions), std::end(SampleExclusions),
+               [&](const TSampleExclusion& e) { return scope.source == e.source && Matches(e.key, key); });
+}
+
+// The values of each key, in the order the reader gave them; keys in the order first seen.
+struct TKeyedValues {
+    std::vector<std::string> keys;
+    std::map<std::string, std::vector<std::string>> values;
+};
+
+TKeyedValues ByKey(const TReadValues& read) {
+    TKeyedValues keyed;
+    for (const auto& [key, value] : read) {
+        auto& list = keyed.values[key];
+        if (list.empty()) keyed.keys.push_back(key);
+        list.push_back(value);
+    }
+    return keyed;
+}
+
+std::string Shown(const std::vector<std::string>& values) {
+    if (values.empty()) return "(none)";
+    std::string text;
+    for (const auto& v : values) text += (text.empty() ? "\"" : " | \"") + v + "\"";
+    return text;
+}
+
+// Long values (maker-note bytes) are shown around their first difference.
+std::pair<std::string, std::string> Excerpts(const std::string& a, const std::string& b) {
+    constexpr size_t Limit = 240, Before = 60;
+    if (a.size() <= Limit && b.size() <= Limit) return {a, b};
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const size_t from = at > Before ? at - Before : 0;
+    auto cut = [&](const std::string& s) {
+        std::string part = from < s.size() ? s.substr(from, Limit) : "";
+        return "[" + std::to_string(s.size()) + " chars, from " + std::to_string(from) + "] " + part +
+               (from + Limit < s.size() ? "..." : "");
+    };
+    return {cut(a), cut(b)};
+}
+
+// Every compared key whose values differ, one line each.
+std::vector<std::string> Differences(const char* reader, const TReadValues& source,
+                                     const TReadValues& destination, const TScope& scope) {
+    const TKeyedValues from = ByKey(source), to = ByKey(destination);
+    std::vector<std::string> keys = from.keys;
+    for (const auto& key : to.keys)
+        if (!from.values.count(key)) keys.push_back(key);
+    std::vector<std::string> lines;
+    for (const auto& key : keys) {
+        if (!Compared(key, scope)) continue;
+        const auto a = from.values.count(key) ? from.values.at(key) : std::vector<std::string>{};
+        const auto b = to.values.count(key) ? to.values.at(key) : std::vector<std::string>{};
+        if (a == b) continue;
+        auto [shownA, shownB] = Excerpts(Shown(a), Shown(b));
+        lines.push_back(std::string(reader) + " " + key + "\n    source:      " + shownA +
+                        "\n    destination: " + shownB);
+    }
+    return lines;
+}
+
+bool HasKey(const TReadValues& values, const std::string& key) {
+    return std::any_of(values.begin(), values.end(), [&](const test::TReadValue& v) { return v.key == key; });
+}
+
+// exiftool holds JPEG and TIFF files to different rules of which tags a directory must or must not
+// have. A warning under such a rule about a tag that went across as the source had it says what the
+// source's values are, not what the command did: a required tag the source lacks is not the
+// command's to invent, and a tag the source has must go across. The thumbnail's directory, which
+// the command makes itself (its keys are not compared), is held to the rules.
+bool SaysOnlyWhatTheSourceHad(const std::string& warning, const TReadValues& source, const TScope& scope) {
+    static const std::regex missing(
+        R"(^(?:\[minor\] )?Missing required (?:JPEG|TIFF) (\w+) tag 0x[0-9a-f]+ (\w+)$)");
+    static const std::regex notAllowed(
+        R"(^(?:\[minor\] )?(\w+) tag 0x[0-9a-f]+ (\w+) is not allowed in (?:JPEG|TIFF)$)");
+    std::smatch m;
+    if (std::regex_match(warning, m, missing)) {
+        const std::string key = "EXIF:" + m[1].str() + ":" + m[2].str();
+        return !HasKey(source, key) && Compared(key, scope);
+    }
+    if (std::regex_match(warning, m, notAllowed)) {
+        const std::string key = "EXIF:" + m[1].str() + ":" + m[2].str();
+        return HasKey(source, key) && Compared(key, scope);
+    }
+    return false;
+}
+
+// What the destination is complained of and neither the source nor the destination before the
+// command was.
+std::vector<std::string> NewComplaints(const std::vector<std::string>& source,
+                                       const std::vector<std::string>& before,
+                                       const std::vector<std::string>& destination) {
+    std::set<std::string> known(source.begin(), source.end());
+    known.insert(before.begin(), before.end());
+    for (const auto& t : ToleratedWarnings) known.insert(t.text);
+    std::vector<std::string> complaints;
+    for (const auto& line : destination)
+        if (!known.count(line)) complaints.push_back(line);
+    return complaints;
+}
+
+enum class ECommand { Restore, Write };
+enum class ETarget { Jpeg, LittleEndianTiff, BigEndianTiff };
+
+struct TFidelityCase {
+    const char* source;  // under the sample folder
+    ECommand command;
+    ETarget target;
+};
+
+// Every sample that restore takes as a source, restored and written into a JPEG file; a few written
+// into TIFF files of either byte order. (image01137.jpg holds no Exif data, which both commands
+// refuse; HEIF, CR3, PNG, WebP files and XMP sidecars are no sources.)
+constexpr const char* Sources[] = {
+    "jpeg/35-empty.jpg",
+    "jpeg/BlueSquare.jpg",
+    "jpeg/Canon_40D.jpg",
+    "jpeg/Canon_DIGITAL_IXUS_400.jpg",
+    "jpeg/DSCN0010.jpg",
+    "jpeg/Fujifilm_FinePix6900ZOOM.jpg",
+    "jpeg/Kodak_CX7530.jpg",
+    "jpeg/Konica_Minolta_DiMAGE_Z3.jpg",
+    "jpeg/Nikon_COOLPIX_P1.jpg",
+    "jpeg/Panasonic_DMC-FZ30.jpg",
+    "jpeg/fujifilm-finepix40i.jpg",
+    "jpeg/landscape_6.jpg",
+    "jpeg/long_description.jpg",
+    "jpeg/nikon-e950.jpg",
+    "jpeg/no_exif.jpg",
+    "psd/exiv2-photoshop.psd",
+    "tiff/Arbitro.tiff",
+    "tiff/Picoawards.tiff",
+    "raw/IMG_1361.dng",
+};
+
+constexpr TFidelityCase TiffTargetCases[] = {
+    {"jpeg/Canon_40D.jpg", ECommand::Write, ETarget::LittleEndianTiff},
+    {"jpeg/DSCN0010.jpg", ECommand::Write, ETarget::BigEndianTiff},
+    {"jpeg/BlueSquare.jpg", ECommand::Write, ETarget::LittleEndianTiff},
+    {"jpeg/Konica_Minolta_DiMAGE_Z3.jpg", ECommand::Write, ETarget::LittleEndianTiff},
+    {"psd/exiv2-photoshop.psd", ECommand::Write, ETarget::BigEndianTiff},
+};
+
+std::vector<TFidelityCase> Cases() {
+    std::vector<TFidelityCase> cases;
+    for (const char* source : Sources) {
+        cases.push_back({source, ECommand::Restore, ETarget::Jpeg});
+        cases.push_back({source, ECommand::Write, ETarget::Jpeg});
+    }
+    cases.insert(cases.end(), std::begin(TiffTargetCases), std::end(TiffTargetCases));
+    return cases;
+}
+
+std::string CaseName(const TFidelityCase& c) {
+    std::string name = c.command == ECommand::Restore ? "Restore_" : "Write_";
+    for (char ch : fs::path(c.source).stem().string())
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    if (c.target == ETarget::LittleEndianTiff) name += "_IntoTiffII";
+    if (c.target == ETarget::BigEndianTiff) name += "_IntoTiffMM";
+    return name;
+}
+
+void PrintTo(const TFidelityCase& c, std::ostream* os) {
+    *os << CaseName(c);
+}
+
+bool IsTiffBased(const fs::path& file) {
+    const std::string extension = file.extension().string();
+    return extension == ".tiff" || extension == ".tif" || extension == ".dng";
+}
+
+// An 8 x 8 black-and-white picture in one strip, no metadata: what an editor's plain TIFF holds.
+Bytes PlainTiff(bool bigEndian) {
+    auto build = [&](uint32_t stripAt) {
+        return test::BuildTiff(bigEndian, {{{{ttImageWidth, tdShort, 1, test::Shorts({8})},
+                                             {ttImageLength, tdShort, 1, test::Shorts({8})},
+                                             {ttCompression, tdShort, 1, test::Shorts({1})},
+                                             {ttPhotometricInterpretation, tdShort, 1, test::Shorts({1})},
+                                             {ttStripOffsets, tdLong, 1, {}, -1, stripAt},
+                                             {ttStripByteCounts, tdLong, 1, test::Longs({8})}}}});
+    };
+    Bytes file = build(0);
+    file = build(static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), {0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00});
+    return file;
+}
+
+class RestoreFidelity : public testing::TestWithParam<TFidelityCase> {};
+
+TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
+    if (!test::OutsideReadersInstalled()) GTEST_SKIP() << "exiv2 and exiftool are the readers here";
+    const TFidelityCase& c = GetParam();
+    const fs::path source = test::CorpusDir() / c.source;
+    test::TScratchDir dir;
+    const fs::path destination = dir / (c.target == ETarget::Jpeg ? "edited.jpg" : "edited.tif");
+    const fs::path untouched = dir / (c.target == ETarget::Jpeg ? "plain.jpg" : "plain.tif");
+    test::WriteFile(untouched, c.target == ETarget::Jpeg ? test::EncodePicture(test::Ramps(64, 48))
+                                                         : PlainTiff(c.target == ETarget::BigEndianTiff));
+    fs::copy_file(untouched, destination);
+
+    const test::TRunWithErrors run = test::RunCliWithErrors(
+        dir.Path(),
+        {c.command == ECommand::Restore ? "restore" : "write", source.string(), destination.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
+    const TReadValues exiv2Source = test::Exiv2Values(source), exiftoolSource = test::ExiftoolValues(source);
+    // Every source has Exif data; a reader that shows none of it has not been understood.
+    auto measured = [&](const TReadValues& values) {
+        return std::any_of(values.begin(), values.end(),
+                           [&](const test::TReadValue& v) { return Compared(v.key, scope); });
+    };
+    ASSERT_TRUE(measured(exiv2Source) && measured(exiftoolSource)) << "no values read from " << source;
+
+    std::vector<std::string> faults =
+        Differences("exiv2", exiv2Source, test::Exiv2Values(destination), scope);
+    for (auto& line : Differences("exiftool", exiftoolSource, test::ExiftoolValues(destination), scope))
+        faults.push_back(std::move(line));
+    for (const auto& complaint :
+         NewComplaints(test::Exiv2Complaints(source), test::Exiv2Complaints(untouched),
+                       test::Exiv2Complaints(destination)))
+        faults.push_back("exiv2: " + complaint);
+    for (const auto& warning :
+         NewComplaints(test::ExiftoolWarnings(source), test::ExiftoolWarnings(untouched),
+                       test::ExiftoolWarnings(destination))) {
+        if (!SaysOnlyWhatTheSourceHad(warning, exiftoolSource, scope))
+            faults.push_back("exiftool -validate: " + warning);
+    }
+
+    for (const auto& fault : faults) ADD_FAILURE() << c.source << " -> " << CaseName(c) << ": " << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RestoreFidelity, testing::ValuesIn(Cases()),
+                         [](const auto& param) { return CaseName(param.param); });
+
+}  // namespace
+}  // namespace lumivo
