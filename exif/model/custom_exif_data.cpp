@@ -204,8 +204,8 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
             // the original raw, in that file's byte order, which the block written from here
             // takes so that a note without a byte order of its own reads as it did there.
             FEndianness = kept.Endianness;
-            DetectMakerNoteType(FSections[esDetails]->LoadTag(ttMakerNote, tdUndefined, kept.Bytes,
-                                                              kept.OriginalOffset));
+            DetectMakerNoteType(
+                FSections[esDetails]->LoadTag(ttMakerNote, tdUndefined, kept.Bytes, kept.OriginalOffset));
         }
     });
 }

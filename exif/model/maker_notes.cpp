@@ -113,11 +113,14 @@ std::unique_ptr<TExifMakerNote> MakeNikonType3(TExifSection& section);
 
 }  // namespace
 
-const TExifMakerNoteClassInfo TUnrecognizedMakerNote = {"Unrecognized", Never, MakeUnrecognized, NoAdjustment};
+const TExifMakerNoteClassInfo TUnrecognizedMakerNote = {"Unrecognized", Never, MakeUnrecognized,
+                                                        NoAdjustment};
 const TExifMakerNoteClassInfo THeaderlessMakerNote = {"Headerless", Always, Make<&THeaderlessMakerNote>,
                                                       NoAdjustment};
-const TExifMakerNoteClassInfo TCanonMakerNote = {"Canon", MakeIs<Canon>, Make<&TCanonMakerNote>, LittleEndian};
-const TExifMakerNoteClassInfo TCasioMakerNote = {"Casio", MakeIs<Casio>, Make<&TCasioMakerNote>, NoAdjustment};
+const TExifMakerNoteClassInfo TCanonMakerNote = {"Canon", MakeIs<Canon>, Make<&TCanonMakerNote>,
+                                                 LittleEndian};
+const TExifMakerNoteClassInfo TCasioMakerNote = {"Casio", MakeIs<Casio>, Make<&TCasioMakerNote>,
+                                                 NoAdjustment};
 const TExifMakerNoteClassInfo TKonicaMinoltaMakerNote = {"KonicaMinolta", MakeIs<KonicaMinolta>,
                                                          Make<&TKonicaMinoltaMakerNote>, NoAdjustment};
 const TExifMakerNoteClassInfo TNikonType2MakerNote = {"NikonType2", MakeIs<Nikon, true>,
@@ -128,8 +131,8 @@ const TExifMakerNoteClassInfo TPanasonicMakerNote = {"Panasonic", PanasonicHeade
                                                      LittleEndian};
 const TExifMakerNoteClassInfo TPentaxMakerNote = {"Pentax", PentaxHeader, Make<&TPentaxMakerNote>,
                                                   NoAdjustment};
-const TExifMakerNoteClassInfo TNikonType1MakerNote = {"NikonType1", NikonType1Header, Make<&TNikonType1MakerNote>,
-                                                      NoAdjustment};
+const TExifMakerNoteClassInfo TNikonType1MakerNote = {"NikonType1", NikonType1Header,
+                                                      Make<&TNikonType1MakerNote>, NoAdjustment};
 const TExifMakerNoteClassInfo TNikonType3MakerNote = {"NikonType3", NikonType3Header, MakeNikonType3,
                                                       NikonType3Format};
 const TExifMakerNoteClassInfo TSonyMakerNote = {"Sony", SonyHeader, Make<&TSonyMakerNote>, SonyOrder};
@@ -197,7 +200,8 @@ void TExifMakerNote::Parse() {
     if (!parsed) return;
     TUserMemoryStream data(tag->DataBytes(), tag->DataSize());
     auto load = [&] {
-        auto directory = ReadTiffDirectoryAt(data, FEndianness, layout.Base, layout.Directory, layout.Internal);
+        auto directory =
+            ReadTiffDirectoryAt(data, FEndianness, layout.Base, layout.Directory, layout.Internal);
         section.LoadFromDirectory(*directory, false);
     };
     load();

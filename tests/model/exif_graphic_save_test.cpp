@@ -248,15 +248,16 @@ TEST(ExifGraphicSave, MakerNoteFarIntoARawIsMovedBehindTheDirectories) {
 Bytes JpegWithShiftedNote() {
     constexpr uint32_t holdsAt = 0x200, shift = 16;
     const Bytes note = test::CanonStyleNote(holdsAt).bytes;
-    Bytes tiff = test::BuildTiff(false, {{{{271, tdAscii, 6, test::Ascii("Canon")}, {ttExifOffset, tdLong, 1, {}, 1}}},
-                                         {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1,
-                                            holdsAt + shift},
-                                           {ttOffsetSchema, tdSLong, 1, test::Longs({shift})}},
-                                          false}});
+    Bytes tiff = test::BuildTiff(
+        false, {{{{271, tdAscii, 6, test::Ascii("Canon")}, {ttExifOffset, tdLong, 1, {}, 1}}},
+                {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, holdsAt + shift},
+                  {ttOffsetSchema, tdSLong, 1, test::Longs({shift})}},
+                 false}});
     tiff.resize(holdsAt + shift);
     tiff.insert(tiff.end(), note.begin(), note.end());
     return test::Jpeg(
-        {test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff})), Frame(8, 8)});
+        {test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff})),
+         Frame(8, 8)});
 }
 
 // A TIFF file whose note lies too far in for a JPEG segment to keep it there.
@@ -311,7 +312,9 @@ TEST_P(MakerNoteOverTwoSaves, EverySaveWritesTheSameNote) {
 INSTANTIATE_TEST_SUITE_P(Cases, MakerNoteOverTwoSaves,
                          testing::Values(TTwoSavesCase{"ShiftedBySchema16", JpegWithShiftedNote},
                                          TTwoSavesCase{"TooFarForASegment", TiffWithFarNote}),
-                         [](const testing::TestParamInfo<TTwoSavesCase>& c) { return std::string(c.param.name); });
+                         [](const testing::TestParamInfo<TTwoSavesCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
     Bytes psd = test::ReadFile(test::CorpusDir() / "psd" / "exiv2-photoshop.psd");

@@ -61,7 +61,8 @@ TEST_P(MakerNoteExtent, TheNoteCarriesTheBytesItsEntriesUse) {
     const size_t expected = c.reach == TReach::Built    ? built.bytes.size()
                             : c.reach == TReach::Values ? built.valuesEnd
                                                         : declared;
-    const Bytes travelling(block.begin() + NoteAt, block.begin() + NoteAt + static_cast<std::ptrdiff_t>(expected));
+    const Bytes travelling(block.begin() + NoteAt,
+                           block.begin() + NoteAt + static_cast<std::ptrdiff_t>(expected));
 
     TExifData data;
     LoadBlock(data, block);
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TExtentCase{"LastValueReachesPastTheCount", {}, 6, TReach::Built},
                     // As a GPS compact writes it: the count ends inside the last value, before
                     // the empty directory one of its entries points at.
-                    TExtentCase{"EmptySubDirectoryBehindTheLastValue", WithSubDirectory(0), 12, TReach::Built},
+                    TExtentCase{"EmptySubDirectoryBehindTheLastValue", WithSubDirectory(0), 12,
+                                TReach::Built},
                     TExtentCase{"SubDirectoryBehindPadding", WithSubDirectory(2), 14, TReach::Built},
                     // A number that happens to lead to zeros far behind the note pulls in nothing.
                     TExtentCase{"FarPointerPullsNothingIn", WithSubDirectory(40), 52, TReach::Values},

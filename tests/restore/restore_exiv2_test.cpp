@@ -194,9 +194,12 @@ TEST(RestoreAgainstExiv2, AMakerNoteDeclaredShortKeepsTheValuesItsEntriesReach) 
     const Bytes block = test::ExifBlockWithNote(noteAt, note, declared, Bytes(64, 0x55));
     test::TScratchDir dir;
     const fs::path source = dir / "source.jpg";
-    test::WriteFile(source, test::Concat({{0xFF, 0xD8},
-                                          test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), block})),
-                                          test::EncodePicture(test::Ramps(30, 20))}));
+    test::WriteFile(
+        source,
+        test::Concat(
+            {{0xFF, 0xD8},
+             test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), block})),
+             test::EncodePicture(test::Ramps(30, 20))}));
     const TExiv2Listing theirs = Exiv2Listing(source);
     ASSERT_EQ(theirs.at("Exif.Canon.FirmwareVersion").value, shape.firmware);
     const fs::path destination = RestoredFrom(source, dir);
@@ -264,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreFromDNG,
                                          TKeptNoteCase{"BigEndianOriginal", 0x2C0, true},
                                          // Too far in for a JPEG segment: it moves and says so.
                                          TKeptNoteCase{"MovedWithAnOffsetSchema", 0x30000, false}),
-                         [](const testing::TestParamInfo<TKeptNoteCase>& c) { return std::string(c.param.name); });
+                         [](const testing::TestParamInfo<TKeptNoteCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 }  // namespace
 }  // namespace lumivo

@@ -35,8 +35,8 @@ TBuiltNote CanonStyleNote(uint32_t at, const TNoteShape& shape) {
     const size_t imageTypeAt = directorySize, firmwareAt = imageTypeAt + imageType.size();
     TBuiltNote note;
     note.valuesEnd = firmwareAt + firmware.size();
-    const size_t subAt = shape.subDirectoryAt ? *shape.subDirectoryAt
-                                              : note.valuesEnd + shape.subDirectoryGap.value_or(0);
+    const size_t subAt =
+        shape.subDirectoryAt ? *shape.subDirectoryAt : note.valuesEnd + shape.subDirectoryGap.value_or(0);
     Append16(note.bytes, count);
     if (sub) AppendEntry(note.bytes, 3, tdLong, 1, static_cast<uint32_t>(at + subAt));
     AppendEntry(note.bytes, 6, tdAscii, static_cast<uint32_t>(imageType.size()),
@@ -54,15 +54,15 @@ TBuiltNote CanonStyleNote(uint32_t at, const TNoteShape& shape) {
 }
 
 Bytes ExifBlockWithNote(uint32_t noteAt, const Bytes& note, uint32_t declared, const Bytes& after) {
-    Bytes tiff = BuildTiff(false, {{{{ttMake, tdAscii, 6, Ascii("Canon")},
-                                     {ttExifOffset, tdLong, 1, {}, 1},
-                                     {ttGPSOffset, tdLong, 1, {}, 2}}},
-                                   {{{ttExposureTime, tdRational, 1, Rationals({{1, 100}})},
-                                     {ttMakerNote, tdUndefined, static_cast<int32_t>(declared), {}, -1, noteAt}},
-                                    false},
-                                   {{{ttGPSVersionID, tdByte, 4, {2, 3, 0, 0}},
-                                     {ttGPSMapDatum, tdAscii, 7, Ascii("WGS-84")}},
-                                    false}});
+    Bytes tiff = BuildTiff(
+        false,
+        {{{{ttMake, tdAscii, 6, Ascii("Canon")},
+           {ttExifOffset, tdLong, 1, {}, 1},
+           {ttGPSOffset, tdLong, 1, {}, 2}}},
+         {{{ttExposureTime, tdRational, 1, Rationals({{1, 100}})},
+           {ttMakerNote, tdUndefined, static_cast<int32_t>(declared), {}, -1, noteAt}},
+          false},
+         {{{ttGPSVersionID, tdByte, 4, {2, 3, 0, 0}}, {ttGPSMapDatum, tdAscii, 7, Ascii("WGS-84")}}, false}});
     if (tiff.size() > noteAt) throw std::logic_error("the directories reach the maker note");
     tiff.resize(noteAt, 0);
     tiff.insert(tiff.end(), note.begin(), note.end());
