@@ -1,7 +1,11 @@
 #include "exif/model/custom_exif_data.h"
 
+#include <vector>
+
 #include "exif/base/signatures.h"
 #include "exif/model/exif_section.h"
+#include "exif/model/maker_note_extent.h"
+#include "exif/tiff/dng_private_data.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
 
@@ -153,6 +157,8 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
     Loading([&] {
         auto parser = OpenTiffParser(stream);
         FEndianness = parser->Endianness();
+        // A DNG's copy of the camera's note, taken while the directory can be read.
+        std::vector<uint8_t> dngPrivateData;
         for (const auto& directory : parser->GetEnumerator()) {
             if (directory->DirIndex() == 0) {
                 FSections[esGeneral]->LoadFromDirectory(*directory, tiffFile);
@@ -166,6 +172,10 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
                 bool packetEmpty = FXMPPacket.DataToLazyLoad() == nullptr && FXMPPacket.SchemaCount() == 0;
                 if ((tiffFile || packetEmpty) && directory->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
                     FXMPPacket.SetDataToLazyLoad(TFoundTiffTag::Detach(*tag));
+                }
+                if (directory->LookupTag(ttDNGPrivateData, tag)) {
+                    TCustomMemoryStream& data = tag->Data();
+                    dngPrivateData.assign(data.Memory(), data.Memory() + data.Size());
                 }
             } else {
                 if (tiffFile && !directory->HoldsExifThumbnail()) break;
@@ -190,16 +200,29 @@ void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
         follow(esGeneral, ttGPSOffset, esGPS);
         follow(esDetails, ttInteropOffset, esInterop);
         if (TExifTag* note = FSections[esDetails]->Find(ttMakerNote)) {
-            FMakerNoteType = &THeaderlessMakerNote;
-            const auto& registry = MakerNoteRegistry();
-            for (auto cls = registry.rbegin(); cls != registry.rend(); ++cls) {
-                if (TExifMakerNote::FormatIsOK(*cls, *note)) {
-                    FMakerNoteType = *cls;
-                    break;
-                }
-            }
+            DetectMakerNoteType(*note);
+            ExtendLoadedMakerNote(FMakerNoteType, *note, stream, parser->BasePosition());
+        } else if (TDNGMakerNote kept; FindDNGMakerNote(dngPrivateData, kept)) {
+            // A note in the Exif directory wins over this copy: it is the one written for this
+            // file, and the one other readers show for it. The copy's offsets hold where it lay in
+            // the original raw, in that file's byte order, which the block written from here
+            // takes so that a note without a byte order of its own reads as it did there.
+            FEndianness = kept.Endianness;
+            DetectMakerNoteType(
+                FSections[esDetails]->LoadTag(ttMakerNote, tdUndefined, kept.Bytes, kept.OriginalOffset));
         }
     });
+}
+
+void TCustomExifData::DetectMakerNoteType(TExifTag& note) {
+    FMakerNoteType = &THeaderlessMakerNote;
+    const auto& registry = MakerNoteRegistry();
+    for (auto cls = registry.rbegin(); cls != registry.rend(); ++cls) {
+        if (TExifMakerNote::FormatIsOK(*cls, note)) {
+            FMakerNoteType = *cls;
+            break;
+        }
+    }
 }
 
 bool TCustomExifData::TEnumerator::MoveNext() {

@@ -334,6 +334,9 @@ public:
     // Loads an Exif block (optionally behind "Exif" 00 00) or a TIFF file at the stream's position;
     // never reports a change. Raises EInvalidTiffData for a bad header.
     void LoadTiffStructure(TStream& stream, bool tiffFile);
+    // The class of a loaded note: the first registered one, tested from the last, whose format
+    // test it passes, else the headerless one.
+    void DetectMakerNoteType(TExifTag& note);
 
     // Walks the six sections, the maker note's last.
     class TEnumerator {

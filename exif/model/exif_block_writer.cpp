@@ -224,7 +224,12 @@ bool TExifData::WriteExifBlock(TMemoryStream& out, bool relocateMakerNote, int64
     // Checked before anything is allocated: a pinned offset comes from the file and may be far.
     if (pinned && total > maxPinnedSize) return false;
     AsOffset(total);
-    if (pinned && schemaToUseUp != nullptr) StoreUInt32(*schemaToUseUp, 0);
+    if (pinned && schemaToUseUp != nullptr) {
+        // The schema is used up: the note's offsets now hold where it is written, and a later
+        // save from this container must put it there too.
+        StoreUInt32(*schemaToUseUp, 0);
+        makerNote->SetOriginalDataOffset(makerNoteAt);
+    }
     for (TExifSectionKind kind : {esDetails, esInterop, esGPS}) {
         if (layout[kind].OffsetTag != nullptr)
             StoreUInt32(*layout[kind].OffsetTag, AsOffset(layout[kind].Offset));

@@ -185,6 +185,22 @@ void TExifSection::LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFi
     FModified = false;
 }
 
+TExifTag& TExifSection::LoadTag(TTiffTagID id, TTiffDataType dataType, std::span<const uint8_t> bytes,
+                                int64_t originalOffset) {
+    if (!IsValidDataType(dataType) || ElementSizeTable[dataType] != 1) throw ERangeError();
+    TExifTag* tag = Find(id);
+    if (tag == nullptr) {
+        auto added = std::make_shared<TExifTag>(this, id, dataType, 0);
+        tag = added.get();
+        auto at = std::find_if(FTagList.begin(), FTagList.end(), [&](const auto& t) { return t->FID > id; });
+        FTagList.insert(at, std::move(added));
+    } else {
+        tag->FDataType = dataType;
+    }
+    tag->SetLoadedData(bytes, originalOffset);
+    return *tag;
+}
+
 // Typed reads.
 
 bool TExifSection::TryGetByteValue(TTiffTagID id, int index, uint8_t& value) const {

@@ -94,6 +94,10 @@ public:
     void Clear();
 
     void LoadFromDirectory(IFoundTiffDirectory& directory, bool tiffFile);
+    // A tag whose bytes were found outside this section's directory, taken as loaded (a plain
+    // section takes it too); replaces a tag of that ID. The type must have 1-byte elements.
+    TExifTag& LoadTag(TTiffTagID id, TTiffDataType dataType, std::span<const uint8_t> bytes,
+                      int64_t originalOffset);
 
     // As a TIFF directory.
     std::shared_ptr<ITiffDirectoryEnumerator> GetEnumerator() override;

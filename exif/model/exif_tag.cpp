@@ -198,6 +198,20 @@ TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser&
     Rebind();
 }
 
+void TExifTag::SetLoadedData(std::span<const uint8_t> bytes, int64_t originalOffset) {
+    if (ElementSizeTable[FDataType] != 1 ||
+        bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw ERangeError();
+    FData.resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(FData.data(), bytes.data(), bytes.size());
+    FElementCount = static_cast<int32_t>(bytes.size());
+    FOriginalDataOffset = originalOffset;
+    FOriginalDataSize = DataSize();
+    FWellFormed = true;
+    FAsStringCache.clear();
+    Rebind();
+}
+
 bool TExifTag::IsIPTCBlock(bool checkID) {
     FDataStream.SetPosition(0);
     TIPTCTagHeader header;

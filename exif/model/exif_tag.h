@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,12 @@ public:
     int32_t DataSize() const { return static_cast<int32_t>(FData.size()); }
     int64_t OriginalDataOffset64() const { return FOriginalDataOffset; }
     int32_t OriginalDataSize() const { return FOriginalDataSize; }
+    // The bytes as they lie in the file at originalOffset, for a value that reaches further than
+    // its entry said or that no entry held; the type must have 1-byte elements. Reports no change:
+    // the tag is being loaded.
+    void SetLoadedData(std::span<const uint8_t> bytes, int64_t originalOffset);
+    // Where the data's own offsets hold, once a save has put it there.
+    void SetOriginalDataOffset(int64_t value) { FOriginalDataOffset = value; }
     bool WellFormed() const { return FWellFormed; }
     TExifSection* Section() const { return FSection; }
 

@@ -67,35 +67,33 @@ bool SonyHeader(TExifTag& tag, int& h) {
     return HeaderIs(tag, "SONY DSC", 12, 12, h);
 }
 
-// A class with its own format adjustment, or none.
-template <class Adjust>
+// A class whose object adds nothing to the base.
 class TMakerNoteOf : public TExifMakerNote {
 public:
     TMakerNoteOf(TExifSection& section, TExifMakerNoteClass cls) : TExifMakerNote(section), FClass(cls) {}
     TExifMakerNoteClass Class() const override { return FClass; }
 
-protected:
-    void GetFormat(TExifTag& tag) override { Adjust()(tag, FEndianness, FDataOffsetsType); }
-
 private:
     TExifMakerNoteClass FClass;
 };
 
-struct TNoAdjustment {
-    void operator()(TExifTag&, TEndianness&, TExifDataOffsetsType&) const {}
-};
-struct TLittleEndian {
-    void operator()(TExifTag&, TEndianness& e, TExifDataOffsetsType&) const { e = SmallEndian; }
-};
-struct TSonyOrder {
-    void operator()(TExifTag& tag, TEndianness& e, TExifDataOffsetsType&) const {
-        e = ContainerText(tag, ttModel) == "DSLR-A100" ? BigEndian : SmallEndian;
-    }
-};
+void NoAdjustment(TExifTag&, TEndianness&, TExifDataOffsetsType&) {}
+void LittleEndian(TExifTag&, TEndianness& e, TExifDataOffsetsType&) {
+    e = SmallEndian;
+}
+void SonyOrder(TExifTag& tag, TEndianness& e, TExifDataOffsetsType&) {
+    e = ContainerText(tag, ttModel) == "DSLR-A100" ? BigEndian : SmallEndian;
+}
+// The note carries a TIFF header of its own after "Nikon" 00 02 and four more bytes.
+void NikonType3Format(TExifTag& tag, TEndianness& e, TExifDataOffsetsType& offsetsType) {
+    const uint8_t* d = tag.DataBytes();
+    e = d[10] == 'M' && d[11] == 'M' ? BigEndian : SmallEndian;
+    offsetsType = doFromIFDStart;
+}
 
-template <class Adjust, const TExifMakerNoteClassInfo* Info>
+template <const TExifMakerNoteClassInfo* Info>
 std::unique_ptr<TExifMakerNote> Make(TExifSection& section) {
-    auto note = std::make_unique<TMakerNoteOf<Adjust>>(section, Info);
+    auto note = std::make_unique<TMakerNoteOf>(section, Info);
     note->Parse();
     return note;
 }
@@ -115,27 +113,29 @@ std::unique_ptr<TExifMakerNote> MakeNikonType3(TExifSection& section);
 
 }  // namespace
 
-const TExifMakerNoteClassInfo TUnrecognizedMakerNote = {"Unrecognized", Never, MakeUnrecognized};
-const TExifMakerNoteClassInfo THeaderlessMakerNote = {"Headerless", Always,
-                                                      Make<TNoAdjustment, &THeaderlessMakerNote>};
-const TExifMakerNoteClassInfo TCanonMakerNote = {"Canon", MakeIs<Canon>,
-                                                 Make<TLittleEndian, &TCanonMakerNote>};
-const TExifMakerNoteClassInfo TCasioMakerNote = {"Casio", MakeIs<Casio>,
-                                                 Make<TNoAdjustment, &TCasioMakerNote>};
+const TExifMakerNoteClassInfo TUnrecognizedMakerNote = {"Unrecognized", Never, MakeUnrecognized,
+                                                        NoAdjustment};
+const TExifMakerNoteClassInfo THeaderlessMakerNote = {"Headerless", Always, Make<&THeaderlessMakerNote>,
+                                                      NoAdjustment};
+const TExifMakerNoteClassInfo TCanonMakerNote = {"Canon", MakeIs<Canon>, Make<&TCanonMakerNote>,
+                                                 LittleEndian};
+const TExifMakerNoteClassInfo TCasioMakerNote = {"Casio", MakeIs<Casio>, Make<&TCasioMakerNote>,
+                                                 NoAdjustment};
 const TExifMakerNoteClassInfo TKonicaMinoltaMakerNote = {"KonicaMinolta", MakeIs<KonicaMinolta>,
-                                                         Make<TNoAdjustment, &TKonicaMinoltaMakerNote>};
+                                                         Make<&TKonicaMinoltaMakerNote>, NoAdjustment};
 const TExifMakerNoteClassInfo TNikonType2MakerNote = {"NikonType2", MakeIs<Nikon, true>,
-                                                      Make<TNoAdjustment, &TNikonType2MakerNote>};
-const TExifMakerNoteClassInfo TCasio2MakerNote = {"Casio2", Casio2Header,
-                                                  Make<TNoAdjustment, &TCasio2MakerNote>};
-const TExifMakerNoteClassInfo TPanasonicMakerNote = {"Panasonic", PanasonicHeader,
-                                                     Make<TLittleEndian, &TPanasonicMakerNote>};
-const TExifMakerNoteClassInfo TPentaxMakerNote = {"Pentax", PentaxHeader,
-                                                  Make<TNoAdjustment, &TPentaxMakerNote>};
+                                                      Make<&TNikonType2MakerNote>, NoAdjustment};
+const TExifMakerNoteClassInfo TCasio2MakerNote = {"Casio2", Casio2Header, Make<&TCasio2MakerNote>,
+                                                  NoAdjustment};
+const TExifMakerNoteClassInfo TPanasonicMakerNote = {"Panasonic", PanasonicHeader, Make<&TPanasonicMakerNote>,
+                                                     LittleEndian};
+const TExifMakerNoteClassInfo TPentaxMakerNote = {"Pentax", PentaxHeader, Make<&TPentaxMakerNote>,
+                                                  NoAdjustment};
 const TExifMakerNoteClassInfo TNikonType1MakerNote = {"NikonType1", NikonType1Header,
-                                                      Make<TNoAdjustment, &TNikonType1MakerNote>};
-const TExifMakerNoteClassInfo TNikonType3MakerNote = {"NikonType3", NikonType3Header, MakeNikonType3};
-const TExifMakerNoteClassInfo TSonyMakerNote = {"Sony", SonyHeader, Make<TSonyOrder, &TSonyMakerNote>};
+                                                      Make<&TNikonType1MakerNote>, NoAdjustment};
+const TExifMakerNoteClassInfo TNikonType3MakerNote = {"NikonType3", NikonType3Header, MakeNikonType3,
+                                                      NikonType3Format};
+const TExifMakerNoteClassInfo TSonyMakerNote = {"Sony", SonyHeader, Make<&TSonyMakerNote>, SonyOrder};
 
 namespace {
 
@@ -146,12 +146,6 @@ std::unique_ptr<TExifMakerNote> MakeNikonType3(TExifSection& section) {
 }
 
 }  // namespace
-
-void TNikonType3MakerNoteObject::GetFormat(TExifTag& tag) {
-    const uint8_t* d = tag.DataBytes();
-    FEndianness = d[10] == 'M' && d[11] == 'M' ? BigEndian : SmallEndian;
-    FDataOffsetsType = doFromIFDStart;
-}
 
 std::string TNikonType3MakerNoteObject::Text(uint16_t id) const {
     TExifTag* tag = Tags().Find(id);
@@ -168,34 +162,46 @@ bool TExifMakerNote::FormatIsOK(TExifMakerNoteClass makerNoteClass, TExifTag& so
            makerNoteClass->CheckHeader(sourceTag, headerSize);
 }
 
+bool MakerNoteLayoutOf(TExifMakerNoteClass makerNoteClass, TExifTag& note, TMakerNoteLayout& layout) {
+    TExifSection* details = note.Section();
+    TCustomExifData* owner = details != nullptr ? details->Owner() : nullptr;
+    int headerSize = 0;
+    if (owner == nullptr || !makerNoteClass->CheckHeader(note, headerSize)) return false;
+    layout.OffsetsType = doFromExifStart;
+    layout.Endianness = owner->Endianness();
+    makerNoteClass->AdjustFormat(note, layout.Endianness, layout.OffsetsType);
+    int64_t original = note.OriginalDataOffset64();
+    int64_t schema = details->GetLongIntValue(ttOffsetSchema, 0, 0);
+    switch (layout.OffsetsType) {
+        case doFromExifStart:
+            layout.Base = -original, layout.Directory = headerSize + original, layout.Internal = schema;
+            return true;
+        case doFromMakerNoteStart:
+            layout.Base = 0, layout.Directory = headerSize, layout.Internal = schema;
+            return true;
+        case doFromIFDStart:
+            layout.Base = headerSize, layout.Directory = 0, layout.Internal = -8;
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TExifMakerNote::Parse() {
     TExifSection& section = *FTags;
     TCustomExifData* owner = section.Owner();
     TExifTag* tag = owner != nullptr ? owner->GetSection(esDetails).Find(ttMakerNote) : nullptr;
     int headerSize = 0;
     if (tag == nullptr || !Class()->CheckHeader(*tag, headerSize)) throw EInvalidMakerNoteFormat();
-    FDataOffsetsType = doFromExifStart;
-    FEndianness = owner->Endianness();
-    GetFormat(*tag);
-    int64_t base, offset, internal;
-    int64_t original = tag->OriginalDataOffset64();
-    int64_t schema = owner->GetSection(esDetails).GetLongIntValue(ttOffsetSchema, 0, 0);
-    switch (FDataOffsetsType) {
-        case doFromExifStart:
-            base = -original, offset = headerSize + original, internal = schema;
-            break;
-        case doFromMakerNoteStart:
-            base = 0, offset = headerSize, internal = schema;
-            break;
-        case doFromIFDStart:
-            base = headerSize, offset = 0, internal = -8;
-            break;
-        default:
-            return;
-    }
+    TMakerNoteLayout layout;
+    bool parsed = MakerNoteLayoutOf(Class(), *tag, layout);
+    FDataOffsetsType = layout.OffsetsType;
+    FEndianness = layout.Endianness;
+    if (!parsed) return;
     TUserMemoryStream data(tag->DataBytes(), tag->DataSize());
     auto load = [&] {
-        auto directory = ReadTiffDirectoryAt(data, FEndianness, base, offset, internal);
+        auto directory =
+            ReadTiffDirectoryAt(data, FEndianness, layout.Base, layout.Directory, layout.Internal);
         section.LoadFromDirectory(*directory, false);
     };
     load();

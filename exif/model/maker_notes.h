@@ -19,6 +19,10 @@ enum TExifDataOffsetsType : uint8_t { doFromExifStart, doFromMakerNoteStart, doF
 
 class TExifMakerNote;
 
+// How a class reads a note: its byte order and where offsets count from.
+using TMakerNoteFormatAdjustment = void (*)(TExifTag& tag, TEndianness& endianness,
+                                            TExifDataOffsetsType& offsetsType);
+
 // What the library knows of a maker-note class without an object of it: its name, its header test
 // and how to make one.
 struct TExifMakerNoteClassInfo {
@@ -27,9 +31,25 @@ struct TExifMakerNoteClassInfo {
     bool (*CheckHeader)(TExifTag& tag, int& headerSize);
     // Constructs and parses; raises EInvalidMakerNoteFormat when the note does not have this layout.
     std::unique_ptr<TExifMakerNote> (*Create)(TExifSection& section);
+    // May change the byte order and offsets type chosen by default.
+    TMakerNoteFormatAdjustment AdjustFormat;
 };
 
 using TExifMakerNoteClass = const TExifMakerNoteClassInfo*;
+
+// Where a note's directory lies and how its value offsets count, relative to the note's first byte.
+struct TMakerNoteLayout {
+    TEndianness Endianness = SmallEndian;
+    TExifDataOffsetsType OffsetsType = doFromExifStart;
+    int64_t Base = 0;       // where offsets count from
+    int64_t Directory = 0;  // the directory's offset from Base
+    int64_t Internal = 0;   // added to every value offset read from an entry
+};
+
+// The layout the class reads the note (tag 37500 of its container's Exif section) with, before any
+// retry in the other byte order; false when the header test fails or the class has a layout of
+// its own.
+bool MakerNoteLayoutOf(TExifMakerNoteClass makerNoteClass, TExifTag& note, TMakerNoteLayout& layout);
 
 class TExifMakerNote {
 public:
@@ -50,8 +70,6 @@ public:
 
 protected:
     explicit TExifMakerNote(TExifSection& section) : FTags(&section) {}
-    // May change the byte order and offsets type chosen by default.
-    virtual void GetFormat(TExifTag&) {}
 
     TExifDataOffsetsType FDataOffsetsType = doFromExifStart;
     TEndianness FEndianness = SmallEndian;
@@ -105,9 +123,6 @@ public:
     TTiffLongWordFraction MiscRatio() const { return Fraction(10); }
     TTiffLongWordFraction AutoExposureBracketComp() const { return Fraction(25); }
     TTiffLongWordFraction DigitalZoom() const { return Fraction(134); }
-
-protected:
-    void GetFormat(TExifTag& tag) override;
 
 private:
     std::string Text(uint16_t id) const;

@@ -35,6 +35,8 @@ inline constexpr TTiffTagID ttExifImageHeight = 40963;
 inline constexpr TTiffTagID ttMakerNote = 37500;
 // Present in the main directory of every DNG file.
 inline constexpr TTiffTagID ttDNGVersion = 50706;
+// Data a raw converter kept from the original raw file, among it the camera's maker note.
+inline constexpr TTiffTagID ttDNGPrivateData = 50740;
 
 // Tags of the main directory (IFD0) and of the thumbnail's (IFD1).
 inline constexpr TTiffTagID ttImageDescription = 270;

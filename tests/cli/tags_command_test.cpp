@@ -9,6 +9,7 @@
 
 #include "exif/model/exif_section.h"
 #include "exif/platform/text.h"
+#include "exif/tiff/tag_ids.h"
 #include "support/cli_runner.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -157,6 +158,11 @@ TEST(TagsCommand, ListsWhatAnIndependentReaderFinds) {
             // A maker-note entry whose data lies outside the note is not readable from the note alone.
             if (key.first == "makernote" && found->second.count == 0 && found->second.type == 7) continue;
             EXPECT_EQ(found->second.type, tag.type);
+            if (key == TListing::key_type{"details", ttMakerNote}) {
+                // The note holds the bytes its entries reach behind its declared count too.
+                EXPECT_GE(found->second.count, tag.count);
+                continue;
+            }
             EXPECT_EQ(found->second.count, tag.count);
             if (key.first == "makernote") continue;  // exiv2 interprets maker-note values
             if (auto printed = AsExiv2Prints(key.first, key.second, found->second)) {

@@ -182,7 +182,22 @@ TEST(WriteCommand, SavesIntoATiffTargetAsExiv2ReadsIt) {
     for (const char* prefix : {"Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop."}) {
         const std::vector<std::string> expected = Exiv2Lines(source, prefix);
         EXPECT_FALSE(expected.empty()) << prefix;
-        EXPECT_EQ(Exiv2Lines(target, prefix), expected) << prefix;
+        std::vector<std::string> written = Exiv2Lines(target, prefix);
+        ASSERT_EQ(written.size(), expected.size()) << prefix;
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (expected[i].rfind("Exif.Photo.MakerNote ", 0) == 0) {
+                // The camera declared the note 10 bytes shorter than its last entries reach; the
+                // copy carries them, and its count says so.
+                std::istringstream fields(written[i]);
+                std::string key, type, count;
+                fields >> key >> type >> count;
+                EXPECT_EQ(type + " " + count, "Undefined 3308");
+                const std::string bytes = expected[i].substr(expected[i].find("  78 "));
+                EXPECT_EQ(written[i].substr(written[i].find("  78 "), bytes.size()), bytes);
+                continue;
+            }
+            EXPECT_EQ(written[i], expected[i]) << prefix;
+        }
     }
     const std::string packet = Exiv2Packet(source);
     EXPECT_FALSE(packet.empty());

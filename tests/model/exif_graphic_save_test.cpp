@@ -9,6 +9,8 @@
 #include "exif/base/psd.h"
 #include "exif/model/exif_data.h"
 #include "exif/tiff/tag_ids.h"
+#include "support/maker_note_fixtures.h"
+#include "support/shell.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -240,6 +242,79 @@ TEST(ExifGraphicSave, MakerNoteFarIntoARawIsMovedBehindTheDirectories) {
     third.LoadFromGraphic(*test::StreamOf(again));
     EXPECT_EQ(tagsOf(third), sourceTags);
 }
+
+// A JPEG whose Canon-style note lies 16 bytes behind the place its offsets were made for, as its
+// offset-schema tag says.
+Bytes JpegWithShiftedNote() {
+    constexpr uint32_t holdsAt = 0x200, shift = 16;
+    const Bytes note = test::CanonStyleNote(holdsAt).bytes;
+    Bytes tiff = test::BuildTiff(
+        false, {{{{271, tdAscii, 6, test::Ascii("Canon")}, {ttExifOffset, tdLong, 1, {}, 1}}},
+                {{{ttMakerNote, tdUndefined, static_cast<int32_t>(note.size()), {}, -1, holdsAt + shift},
+                  {ttOffsetSchema, tdSLong, 1, test::Longs({shift})}},
+                 false}});
+    tiff.resize(holdsAt + shift);
+    tiff.insert(tiff.end(), note.begin(), note.end());
+    return test::Jpeg(
+        {test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff})),
+         Frame(8, 8)});
+}
+
+// A TIFF file whose note lies too far in for a JPEG segment to keep it there.
+Bytes TiffWithFarNote() {
+    constexpr uint32_t at = 200000;
+    const Bytes note = test::CanonStyleNote(at).bytes;
+    return test::ExifBlockWithNote(at, note, static_cast<uint32_t>(note.size()));
+}
+
+struct TTwoSavesCase {
+    const char* name;
+    Bytes (*source)();
+};
+
+class MakerNoteOverTwoSaves : public testing::TestWithParam<TTwoSavesCase> {};
+
+// Every save from one container writes the same note, with the same record of where its offsets
+// hold, and readers find its values through them each time.
+TEST_P(MakerNoteOverTwoSaves, EverySaveWritesTheSameNote) {
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(*test::StreamOf(GetParam().source())));
+    const Bytes target = test::Jpeg({App0Jfif, Frame(8, 8)});
+    test::TScratchDir dir;
+    std::vector<Bytes> notes;
+    std::vector<int64_t> places, schemas;
+    for (const char* name : {"first.jpg", "second.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes saved = SaveInto(data, target);
+        TExifData written;
+        ASSERT_TRUE(written.LoadFromGraphic(*test::StreamOf(saved)));
+        TExifTag* note = written.GetSection(esDetails).Find(ttMakerNote);
+        ASSERT_NE(note, nullptr);
+        notes.emplace_back(note->DataBytes(), note->DataBytes() + note->DataSize());
+        places.push_back(note->OriginalDataOffset64());
+        TLongIntTagValue schema = written.OffsetSchema();
+        schemas.push_back(schema.MissingOrInvalid() ? 0 : schema.Value());
+        EXPECT_EQ(places.back() - schemas.back(), places.front() - schemas.front());
+        EXPECT_EQ(written.GetSection(esMakerNote).GetStringValue(7), "Firmware Version 1.00");
+        test::WriteFile(dir / name, saved);
+        if (test::RunCommand("command -v exiv2").status == 0 && schemas.back() == 0) {
+            // exiv2 does not apply the offset schema; a note where its offsets hold needs none.
+            test::TRun run = test::RunCommand("exiv2 -q -K Exif.Canon.FirmwareVersion -Pv " +
+                                              test::ShellQuote((dir / name).string()));
+            EXPECT_EQ(run.out, "Firmware Version 1.00\n");
+        }
+    }
+    EXPECT_EQ(notes[1], notes[0]);
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(schemas[1], schemas[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakerNoteOverTwoSaves,
+                         testing::Values(TTwoSavesCase{"ShiftedBySchema16", JpegWithShiftedNote},
+                                         TTwoSavesCase{"TooFarForASegment", TiffWithFarNote}),
+                         [](const testing::TestParamInfo<TTwoSavesCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 TEST(ExifGraphicSave, PhotoshopFileGetsNewResourcesAndKeepsItsPicture) {
     Bytes psd = test::ReadFile(test::CorpusDir() / "psd" / "exiv2-photoshop.psd");

@@ -16,6 +16,7 @@
 #include "exif/model/exif_section.h"
 #include "exif/restore/restore_engine.h"
 #include "restore/picture_fixtures.h"
+#include "support/maker_note_fixtures.h"
 #include "support/shell.h"
 #include "support/test_support.h"
 
@@ -74,14 +75,6 @@ bool StructureGroup(const std::string& group) {
            (group.rfind("Image", 0) == 0 && group != "Image") || group == "Thumbnail";
 }
 
-// Maker-note entries of the samples whose values lie beyond the MakerNote tag's own bytes (in
-// bytes the file gives to other tags): they never were part of the note and cannot travel with it.
-// Known by name, so that a new one fails instead of passing unseen.
-const std::set<std::pair<std::string, std::string>> ValuesOutsideTheNote = {
-    {"Konica_Minolta_DiMAGE_Z3.jpg", "Exif.Minolta.WBInfoA100"},
-    {"Konica_Minolta_DiMAGE_Z3.jpg", "Exif.Minolta.FlashExposureComp"},
-};
-
 TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
     if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
     int restored = 0, withExif = 0;
@@ -115,14 +108,6 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
         ++restored;
         const test::TPixels picture = test::DecodePicture(before);
         const TExiv2Listing ours = Exiv2Listing(destination);
-        // Maker-note entries whose values lie beyond the MakerNote tag's own bytes (our reader
-        // of the note finds them empty): they never were part of the note and cannot travel with it.
-        std::set<unsigned> outsideTheNote;
-        if (loaded.HasMakerNote()) {
-            for (TExifTag* tag : loaded.GetSection(esMakerNote).Tags())
-                if (tag->ElementCount() == 0) outsideTheNote.insert(tag->ID());
-        }
-
         for (const auto& [key, tag] : theirs) {
             const std::string group = GroupOf(key);
             if (StructureGroup(group) || PlaceTags.count(key) || tag.id == PaddingTag) continue;
@@ -135,14 +120,16 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
                 EXPECT_EQ(copied, ours.end());
                 continue;
             }
-            if (!CopiedGroups.count(group) && group != "MakerNote" && outsideTheNote.count(tag.id) &&
-                tag.count != "0") {
-                EXPECT_TRUE(ValuesOutsideTheNote.count({source.filename().string(), key}))
-                    << key << " lies outside the maker note's bytes";
+            // The maker note's tags too, those whose values lie behind its declared count among
+            // them: its bytes travel unchanged, so exiv2 must read them alike.
+            ASSERT_NE(copied, ours.end());
+            if (key == "Exif.Photo.MakerNote") {
+                // With the bytes its entries reach behind its declared count, if there are any.
+                EXPECT_EQ(copied->second.type, tag.type);
+                EXPECT_GE(std::stoul(copied->second.count), std::stoul(tag.count));
+                EXPECT_EQ(copied->second.value.substr(0, tag.value.size()), tag.value);
                 continue;
             }
-            // The maker note's tags too: its bytes travel unchanged, so exiv2 must read them alike.
-            ASSERT_NE(copied, ours.end());
             EXPECT_EQ(copied->second.type, tag.type);
             EXPECT_EQ(copied->second.count, tag.count);
             EXPECT_EQ(copied->second.value, tag.value);
@@ -169,6 +156,110 @@ TEST(RestoreAgainstExiv2, DestinationsShowTheSourcesTags) {
     EXPECT_GT(withExif, 0);
     EXPECT_EQ(restored, withExif);
 }
+
+// The source restored into an edited picture; the destination's path, empty after a failure.
+fs::path RestoredFrom(const fs::path& source, const test::TScratchDir& dir) {
+    const fs::path destination = dir / "edited.jpg";
+    test::WriteFile(destination, test::EncodePicture(test::Ramps(300, 200)));
+    TRestoreOptions options;
+    options.Orientation = TOrientationPolicy::Keep;
+    const std::vector<std::string> names = {destination.string()};
+    TRestoreResult result = RestoreMetadata(source.string(), names, options).at(0);
+    if (!result.Ok) {
+        ADD_FAILURE() << result.Error;
+        return {};
+    }
+    return destination;
+}
+
+TEST(RestoreAgainstExiv2, AMakerNoteDeclaredShortKeepsTheValuesItsEntriesReach) {
+    if (test::RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is not installed";
+    // The count ends inside the last value, before the empty directory one entry points at; the
+    // destination's directories would come next.
+    constexpr uint32_t noteAt = 0x100;
+    test::TNoteShape shape;
+    shape.subDirectoryGap = 0;
+    const Bytes note = test::CanonStyleNote(noteAt, shape).bytes;
+    const auto declared = static_cast<uint32_t>(note.size() - 12);
+    const Bytes block = test::ExifBlockWithNote(noteAt, note, declared, Bytes(64, 0x55));
+    test::TScratchDir dir;
+    const fs::path source = dir / "source.jpg";
+    test::WriteFile(
+        source,
+        test::Concat(
+            {{0xFF, 0xD8},
+             test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), block})),
+             test::EncodePicture(test::Ramps(30, 20))}));
+    const TExiv2Listing theirs = Exiv2Listing(source);
+    ASSERT_EQ(theirs.at("Exif.Canon.FirmwareVersion").value, shape.firmware);
+    const fs::path destination = RestoredFrom(source, dir);
+    ASSERT_FALSE(destination.empty());
+    const TExiv2Listing ours = Exiv2Listing(destination);
+    int compared = 0;
+    for (const auto& [key, tag] : theirs) {
+        if (GroupOf(key) != "Canon") continue;
+        SCOPED_TRACE(key);
+        ++compared;
+        auto copied = ours.find(key);
+        ASSERT_NE(copied, ours.end());
+        EXPECT_EQ(copied->second.type, tag.type);
+        EXPECT_EQ(copied->second.count, tag.count);
+        EXPECT_EQ(copied->second.value, tag.value);
+    }
+    EXPECT_GE(compared, 2);
+    // The count says all that travelled.
+    EXPECT_EQ(ours.at("Exif.Photo.MakerNote").count, std::to_string(note.size()));
+}
+
+// What exiftool reads from the file's Canon maker note: tag name -> value. exiftool 12 does not
+// apply an offset-schema tag by itself; it takes one as the base fix it is told.
+std::map<std::string, std::string> ExiftoolCanonNote(const fs::path& file) {
+    const std::string name = test::ShellQuote(file.string());
+    std::string schema = test::RunCommand("exiftool -s -s -s -OffsetSchema " + name).out;
+    schema.erase(schema.find_last_not_of("\n") + 1);
+    const std::string fix = schema.empty() ? "" : "-F" + schema + " ";
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(test::RunCommand("exiftool " + fix + "-s -s -Canon:all " + name).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        tags[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return tags;
+}
+
+struct TKeptNoteCase {
+    const char* name;
+    uint32_t originalOffset;
+    bool bigEndian;
+};
+
+class RestoreFromDNG : public testing::TestWithParam<TKeptNoteCase> {};
+
+// A raw converter's DNG keeps the camera's note in DNGPrivateData; the restored picture shows it
+// as exiftool reads it from the DNG.
+TEST_P(RestoreFromDNG, TheKeptMakerNoteReadsAsInTheDNG) {
+    if (test::RunCommand("command -v exiftool").status != 0) GTEST_SKIP() << "exiftool is not installed";
+    const TKeptNoteCase& c = GetParam();
+    test::TScratchDir dir;
+    const fs::path source = dir / "source.dng";
+    test::WriteFile(source, test::DNGWithKeptNote(c.originalOffset, false, c.bigEndian));
+    const auto theirs = ExiftoolCanonNote(source);
+    ASSERT_EQ(theirs.count("CanonFirmwareVersion"), 1u) << "exiftool reads no note from the DNG";
+    const fs::path destination = RestoredFrom(source, dir);
+    ASSERT_FALSE(destination.empty());
+    EXPECT_EQ(ExiftoolCanonNote(destination), theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreFromDNG,
+                         testing::Values(TKeptNoteCase{"KeptWhereItLay", 0x2C0, false},
+                                         TKeptNoteCase{"BigEndianOriginal", 0x2C0, true},
+                                         // Too far in for a JPEG segment: it moves and says so.
+                                         TKeptNoteCase{"MovedWithAnOffsetSchema", 0x30000, false}),
+                         [](const testing::TestParamInfo<TKeptNoteCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 }  // namespace
 }  // namespace lumivo
