@@ -21,6 +21,7 @@
 
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/base/xmp_text_start.h"
 #include "exif/xmp/xmp_document.h"
 #include "exif/xmp/xmp_limits.h"
 #include "exif/xmp/xmp_packet.h"
@@ -396,8 +397,10 @@ bool TXMPPacket::TryLoadFromStream(TStream& stream) {
     xmlNode* root = FindRDFRoot(document.get());
     if (root == nullptr) return false;
 
-    // Text without the xpacket start would not be found again in a picture it is written into.
-    std::string kept = text.rfind(XMPPacketStart, 0) == 0 ? std::move(buffer) : WrappedText(document.get());
+    // Text that does not start as a packet does would not be found again in a picture it is
+    // written into.
+    const bool found = XMPPacketEncoding({reinterpret_cast<const uint8_t*>(text.data()), text.size()}).has_value();
+    std::string kept = found ? std::move(buffer) : WrappedText(document.get());
     ClearContent();
     FRawXMLCache = std::move(kept);
     TXMPReader::Load(*this, root);

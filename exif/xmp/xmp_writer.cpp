@@ -5,6 +5,7 @@
 
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/base/xmp_text_start.h"
 #include "exif/xmp/xmp_packet.h"
 #include "exif/xmp/xmp_packet_wrapper.h"
 
@@ -181,9 +182,9 @@ void TXMPPacket::SaveToStream(TStream& stream) {
         std::string_view bytes(reinterpret_cast<const char*>(data.Memory()),
                                static_cast<size_t>(data.Size()));
         if (bytes.substr(0, XMPSignature.size()) == XMPSignature) bytes.remove_prefix(XMPSignature.size());
-        // Text without the xpacket start would not be found in a picture again: it is read, and
-        // written as the reader keeps it. Text that does not read is written as it is.
-        bool asIs = bytes.substr(0, XMPPacketStart.size()) == XMPPacketStart;
+        // Text that starts as a packet does is found in a picture again as it is; other text is
+        // read, and written as the reader keeps it. Text that does not read is written as it is.
+        bool asIs = XMPPacketEncoding({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}).has_value();
         if (!asIs) {
             data.SetPosition(0);
             asIs = !TryLoadFromStream(data);
@@ -195,7 +196,8 @@ void TXMPPacket::SaveToStream(TStream& stream) {
     }
     if (!FRawXMLCache.empty()) {
         WriteRawBytes(stream, FRawXMLCache);
-        if (FRawXMLCache.back() != ' ') WriteRawBytes(stream, " ");
+        // Only the xpacket end takes the blank; other text is written back byte for byte.
+        if (FRawXMLCache.back() != ' ' && FRawXMLCache.starts_with(XMPPacketStart)) WriteRawBytes(stream, " ");
         return;
     }
     TPacketWriter(stream, *this).Write();

@@ -257,7 +257,8 @@ TEST(TagsCommand, TiffFilesKeepOnlyTheirExifTagsAndHaveNoThumbnail) {
     auto json = nlohmann::json::parse(
         test::RunCli({"tags", "--json", (test::CorpusDir() / "tiff" / "Arbitro.tiff").string()}).out);
     EXPECT_EQ(json["format"], "tiff");
-    EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"exif"}));
+    // Its tag 700 holds a packet that starts with <x:xmpmeta, without the xpacket wrapper.
+    EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"exif", "xmp"}));
     for (const auto& tag : json["sections"]["general"]["tags"]) {
         EXPECT_TRUE(IsMainDirectoryExifTag(tag["id"].get<TTiffTagID>(), tag["type"].get<uint16_t>()))
             << tag["id"];

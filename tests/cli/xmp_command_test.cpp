@@ -100,7 +100,8 @@ TEST(XmpCommand, PacketsFromBareTextWithFieldsInNoNamespaceComeOutNamespaceWellF
         if (regenerate) args.insert(args.begin() + 1, "--regenerate");
         auto printed = test::RunCli(args);
         ASSERT_EQ(printed.status, 0);
-        EXPECT_EQ(printed.out.rfind("<?xpacket ", 0), 0u) << printed.out;
+        // Kept as read, as it starts as a packet does; generated inside xpacket instructions.
+        EXPECT_EQ(printed.out.rfind(regenerate ? "<?xpacket " : "<x:xmpmeta ", 0), 0u) << printed.out;
         test::WriteFile(dir / "out.xmp", test::BytesOf(printed.out));
         // xmllint reports namespace errors without failing; its messages are the verdict.
         auto lint = test::RunCommand("{ xmllint --noout " + test::ShellQuote((dir / "out.xmp").string()) +

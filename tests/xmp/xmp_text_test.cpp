@@ -272,12 +272,12 @@ TEST(XMPParse, TextWithoutAnXpacketInstructionIsKeptAsTheParserWritesItInsideOne
               "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" +
                   RDF + "\"/><!-- kept --></x:xmpmeta>\n<?xpacket end=\"w\"?> ");
     EXPECT_EQ(packet.SchemaCount(), 0);
-    // Text that only has blanks before its xpacket start is not wrapped twice.
+    // Text that only has blanks before its xpacket start is kept as read, not wrapped twice.
     TXMPPacket blanks;
     ASSERT_TRUE(Load(blanks, "\n " + Wrapped("")));
     std::string text = Saved(blanks);
-    EXPECT_EQ(text.rfind("<?xpacket begin=\"\" id=\"x\"?>", 0), 0u);
-    EXPECT_EQ(text.find("<?xpacket begin", 1), std::string::npos);
+    EXPECT_EQ(text.rfind("\n <?xpacket begin=\"\" id=\"x\"?>", 0), 0u);
+    EXPECT_EQ(text.find("<?xpacket begin", 3), std::string::npos);
 }
 
 TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
