@@ -22,6 +22,7 @@ int TXMPPacket::IndexOfSchema(const std::string& uri, bool& found) const {
 void TXMPPacket::ClearContent() {
     FDataToLazyLoad.reset();
     FAboutAttributeValue.clear();
+    FToolkit.clear();
     FSchemas.clear();
 }
 

@@ -51,6 +51,9 @@ public:
     TEnumerator GetEnumerator() { return TEnumerator(*this); }
 
     const std::string& AboutAttributeValue() const { return FAboutAttributeValue; }
+    // The x:xmptk attribute of the packet's x:xmpmeta element as read: the tool that wrote the
+    // packet, which readers show as one of its values; empty when it had none.
+    const std::string& Toolkit() const { return FToolkit; }
     void SetAboutAttributeValue(const std::string& value);
     const std::shared_ptr<IMetadataBlock>& DataToLazyLoad() const { return FDataToLazyLoad; }
     void SetDataToLazyLoad(std::shared_ptr<IMetadataBlock> block);
@@ -135,6 +138,7 @@ private:
                                    const std::string& propName);
 
     std::string FAboutAttributeValue;
+    std::string FToolkit;
     std::shared_ptr<IMetadataBlock> FDataToLazyLoad;
     std::string FRawXMLCache;
     std::vector<std::shared_ptr<IMetadataBlock>> FExtensionParts;

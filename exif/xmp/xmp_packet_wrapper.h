@@ -9,5 +9,7 @@ namespace lumivo {
 inline constexpr std::string_view XMPPacketBeginLine =
     "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
 inline constexpr std::string_view XMPPacketEndLine = "<?xpacket end=\"w\"?> ";
+// The namespace of the x:xmpmeta element around the RDF.
+inline constexpr const char* XMPMetaURI = "adobe:ns:meta/";
 
 }  // namespace lumivo

@@ -155,12 +155,14 @@ xmlAttr* ResourceAttribute(xmlNode* node) {
                         reinterpret_cast<const xmlChar*>(RDFURI().c_str()));
 }
 
-xmlNode* FindRDFRoot(xmlDoc* document) {
+// wrapper, when given, is set to the x:xmpmeta (or x:xapmeta) element around the root, if any.
+xmlNode* FindRDFRoot(xmlDoc* document, xmlNode** wrapper = nullptr) {
     for (xmlNode* node = document->children; node != nullptr; node = node->next) {
         if (!IsElement(node)) continue;
         std::string local = Chars(node->name);
         if (local == "RDF") return node;
         if (local == "xmpmeta" || local == "xapmeta") {
+            if (wrapper != nullptr) *wrapper = node;
             for (xmlNode* child = node->children; child != nullptr; child = child->next) {
                 if (IsElement(child) && HasQualifiedName(child, "rdf:RDF")) return child;
             }
@@ -394,7 +396,8 @@ bool TXMPPacket::TryLoadFromStream(TStream& stream) {
     // The cut can only end inside markup that the whole text closes: then the whole text decides.
     if (!document && parsed.size() != text.size()) document = ParseXMPDocument(text);
     if (!document) return false;
-    xmlNode* root = FindRDFRoot(document.get());
+    xmlNode* wrapper = nullptr;
+    xmlNode* root = FindRDFRoot(document.get(), &wrapper);
     if (root == nullptr) return false;
 
     // Text that does not start as a packet does would not be found again in a picture it is
@@ -403,6 +406,7 @@ bool TXMPPacket::TryLoadFromStream(TStream& stream) {
     std::string kept = found ? std::move(buffer) : WrappedText(document.get());
     ClearContent();
     FRawXMLCache = std::move(kept);
+    if (wrapper != nullptr) FToolkit = AttributeByNamespace(wrapper, "xmptk", XMPMetaURI);
     TXMPReader::Load(*this, root);
     NotifyChanged(false);
     return true;

@@ -13,8 +13,9 @@ namespace lumivo {
 
 namespace {
 
-constexpr const char* HeaderLines =
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion=\"1.5.2 beta\">\n"
+constexpr const char* MetaStart = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"";
+constexpr const char* HeaderRest =
+    " VelkExifVersion=\"1.5.2 beta\">\n"
     "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
 constexpr const char* TrailerLines = "\t</rdf:RDF>\n</x:xmpmeta>\n";
 
@@ -73,7 +74,11 @@ public:
 
     void Write() {
         WriteRawBytes(FStream, XMPPacketBeginLine);
-        WriteRawBytes(FStream, HeaderLines);
+        WriteRawBytes(FStream, MetaStart);
+        // The tool that wrote the packet is one of its values to readers; a regenerated packet keeps it.
+        if (!FPacket.Toolkit().empty())
+            WriteFormattedUTF8(FStream, " x:xmptk=\"%s\"", {Escaped(FPacket.Toolkit())});
+        WriteRawBytes(FStream, HeaderRest);
         for (TXMPSchema* schema : FPacket.GetEnumerator()) {
             WriteFormattedUTF8(
                 FStream, "\t\t<rdf:Description rdf:about=\"%s\"%s>\n",

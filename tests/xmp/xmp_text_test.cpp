@@ -293,6 +293,48 @@ TEST(XMPParse, UnchangedPacketsAreWrittenAsReadAndEditsRegenerate) {
     EXPECT_NE(regenerated.find("<dc:format>x</dc:format>"), std::string::npos);
 }
 
+struct ToolkitCase {
+    const char* Name;
+    const char* MetaAttributes;  // on x:xmpmeta
+    const char* Toolkit;         // as read
+    const char* Header;          // the regenerated x:xmpmeta start tag
+};
+
+class XMPToolkit : public testing::TestWithParam<ToolkitCase> {};
+
+// Readers show the tool that wrote a packet as one of its values; a regenerated packet keeps it.
+TEST_P(XMPToolkit, ARegeneratedPacketKeepsTheToolThatWroteIt) {
+    const ToolkitCase& c = GetParam();
+    std::string text = "<?xpacket begin=\"\" id=\"x\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"" +
+                       std::string(c.MetaAttributes) + ">\n<rdf:RDF xmlns:rdf=\"" + RDF +
+                       "\">\n<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                       "<dc:format>x</dc:format><dc:source>s</dc:source></rdf:Description>\n</rdf:RDF>\n"
+                       "</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, text));
+    EXPECT_EQ(packet.Toolkit(), c.Toolkit);
+    packet.RemoveProperty(xsDublinCore, "source");
+    std::string regenerated = Saved(packet);
+    EXPECT_NE(regenerated.find(c.Header), std::string::npos) << regenerated;
+    TXMPPacket again;
+    ASSERT_TRUE(Load(again, regenerated));
+    EXPECT_EQ(again.Toolkit(), c.Toolkit);
+    packet.Clear();
+    EXPECT_EQ(packet.Toolkit(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XMPToolkit,
+    testing::Values(
+        ToolkitCase{"None", "", "", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion="},
+        ToolkitCase{"Adobe", " x:xmptk=\"3.1.2-113\"", "3.1.2-113",
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"3.1.2-113\" VelkExifVersion="},
+        ToolkitCase{"NeedsEscaping", " x:xmptk=\"A &amp; B &quot;1&quot;\"", "A & B \"1\"",
+                    "x:xmptk=\"A &amp; B &quot;1&quot;\""},
+        ToolkitCase{"OtherNamespaceIsNotIt", " xmlns:y=\"urn:y\" y:xmptk=\"9\"", "",
+                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VelkExifVersion="}),
+    [](const testing::TestParamInfo<ToolkitCase>& p) { return std::string(p.param.Name); });
+
 TEST(XMPParse, BlankValuesStayWhileTheLayoutBetweenElementsGoes) {
     TXMPPacket packet;
     ASSERT_TRUE(Load(packet, Wrapped("<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
