@@ -20,7 +20,8 @@ json DescribeUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
 }
 
 void PrintUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
-    for (const auto& edit : unpaired) std::cout << edit.Edit << ": no original: " << edit.Reason << '\n';
+    for (const auto& edit : unpaired)
+        std::cout << edit.Edit << (edit.Skipped ? ": skipped: " : ": no original: ") << edit.Reason << '\n';
 }
 
 int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
@@ -64,6 +65,8 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits});
     TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
     TRestoreOptions run = EngineOptions(options, progress);
+    // What the pairing found in the folders, not a link put there since.
+    run.RefuseLinks = true;
     TRunOutcome outcome = RunGuarded([&] { return RestoreShoot(groups, run); });
     progress.End();
     if (!options.Json) PrintUnpaired(plan.Unpaired);

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "exif/base/file_owner.h"
 #include "exif/base/update_in_place.h"
 #include "exif/platform/exceptions.h"
+#include "exif/platform/extended_attributes.h"
+#include "exif/platform/fault_injection.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 #include "exif/platform/temp_file.h"
@@ -36,6 +39,34 @@ bool TakeNameIfFree(const std::string& copy, const std::string& name) {
     Raise("cannot write", name, error);
 }
 
+[[noreturn]] void RefuseBackup(const std::string& fileName, const std::string& why) {
+    throw EInOutError(Format("cannot keep a backup of %s: %s", {fileName, why}), EPERM);
+}
+
+// Whether a backup from an earlier run has the name: only a regular file of its own counts. Raises
+// for anything else there, which would leave the file without one: a link (whose target may be
+// anyone's file), a folder, a pipe, or the file itself under another name.
+bool EarlierBackupStands(const std::string& fileName, const std::string& backup, const struct stat& file) {
+    struct stat there {};
+    if (::lstat(backup.c_str(), &there) != 0) {
+        if (errno == ENOENT) return false;
+        Raise("cannot look at", backup, errno);
+    }
+    const char* what = nullptr;
+    if (S_ISLNK(there.st_mode))
+        what = "a symbolic link";
+    else if (S_ISDIR(there.st_mode))
+        what = "a folder";
+    else if (!S_ISREG(there.st_mode))
+        what = "no regular file";
+    else if (there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+        what = "the file itself under another name";
+    if (what == nullptr) return true;
+    throw EInOutError(Format("cannot keep a backup of %s: %s stands at its name and is %s",
+                             {fileName, backup, what}),
+                      EEXIST);
+}
+
 }  // namespace
 
 std::string BackupNameFor(const std::string& fileName) {
@@ -49,24 +80,29 @@ std::string BackupNameFor(const std::string& fileName) {
 
 bool WriteBackupCopy(const std::string& fileName) {
     const std::string backup = BackupNameFor(fileName);
-    struct stat existing {};
-    if (::lstat(backup.c_str(), &existing) == 0) {
-        // An earlier backup stays as it is; anything else under its name (a folder, a link that
-        // leads nowhere) is none, and the file would go without one.
-        if (::stat(backup.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return false;
-        throw EInOutError(
-            Format("cannot keep a backup of %s: %s is there and is no file", {fileName, backup}), EEXIST);
-    }
     TFileStream source(fileName, fmOpenRead | fmShareDenyWrite);
     struct stat info {};
     if (::fstat(source.Handle(), &info) != 0) Raise("cannot read", fileName, errno);
+    if (EarlierBackupStands(fileName, backup, info)) return false;
     size_t slash = backup.find_last_of('/');
     TTempFile copy(slash == std::string::npos ? "." : backup.substr(0, slash + 1), TempFilePrefix);
-    copy.Stream().CopyFrom(source, 0);
-    if (::fchmod(copy.Stream().Handle(), info.st_mode & 0777) != 0) Raise("cannot write", copy.Path(), errno);
-    copy.Stream().Flush();
+    TFileStream& out = copy.Stream();
+    out.CopyFrom(source, 0);
+    // Nobody the picture keeps out may read its backup, nor anyone it lets in be kept out; a copy
+    // that cannot be given all of that is no backup, and it takes no name until it has it.
+    if (!TakeOwnerAndGroup(out, info))
+        RefuseBackup(fileName, "the copy cannot be given its owner and group");
+    if (!CopyExtendedAttributes(source, out))
+        RefuseBackup(fileName, "the copy cannot be given its extended attributes (ACL)");
+    // After the owner, whose change clears set-id bits.
+    if (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)
+        Raise("cannot write", copy.Path(), errno);
+    out.Flush();
     // The temporary name goes with the object either way; the link keeps the content.
-    return TakeNameIfFree(copy.Path(), backup);
+    if (TakeNameIfFree(copy.Path(), backup)) return true;
+    // Taken since it was looked at: only a backup counts as one.
+    if (EarlierBackupStands(fileName, backup, info)) return false;
+    Raise("cannot write", backup, EEXIST);
 }
 
 TFileTimes ReadFileTimes(const std::string& fileName) {

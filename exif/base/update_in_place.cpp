@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/base/file_owner.h"
 #include "exif/base/folder_entry.h"
 #include "exif/base/whole_copy.h"
 #include "exif/platform/extended_attributes.h"
@@ -60,21 +61,6 @@ struct stat StatOf(const TFileStream& file) {
     struct stat info {};
     if (::fstat(file.Handle(), &info) != 0) RaiseOSError(file.FileName(), errno);
     return info;
-}
-
-// Gives the new file the original's owner and group, where allowed; answers whether it has both.
-bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
-    struct stat now = StatOf(file);
-    if (now.st_uid == original.st_uid && now.st_gid == original.st_gid) return true;
-    if (FileFault(TFileOp::Chown) || ::fchown(file.Handle(), original.st_uid, original.st_gid) != 0) {
-        int error = errno;
-        // Not permitted, or an id this user namespace cannot name.
-        if (error == EPERM || error == EINVAL) return false;
-        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Chown)}), error);
-    }
-    // Some file systems accept a change of owner and ignore it.
-    now = StatOf(file);
-    return now.st_uid == original.st_uid && now.st_gid == original.st_gid;
 }
 
 // Never fails the update: after the rename it has succeeded whatever this answers, and a folder

@@ -117,32 +117,62 @@ std::optional<TBytesPersist> CarriedIPTC(const TSource& source) {
 using TDestinationStep =
     std::function<void(const TSource& source, TWorkerExifData& data, TRestoreResult& result)>;
 
-// Destinations worked on by one worker, one after the other, from one source: a shoot's original
-// with its edits, or the names of one file (the same path twice, a link, the source itself), since
-// two saves of one file would lock each other out.
+// Destinations worked on one after the other, from one source: a shoot's original with its edits,
+// or the names of one file (the same path twice, a link, the source itself), since two saves of
+// one file would lock each other out.
 struct TWorkGroup {
     // The group's own source, read by the worker that takes the group; empty for the run's one.
     std::string SourceName;
     std::vector<size_t> Files;
 };
 
-// Names that cannot be looked at are taken as files of their own; their work fails on its own
-// terms.
-std::vector<TWorkGroup> GroupBySameFile(std::span<const std::string> names) {
-    std::vector<TWorkGroup> groups;
-    std::map<std::pair<dev_t, ino_t>, size_t> groupOfFile;
+// Groups one worker takes together because they share a file (names of one file paired with
+// different originals). Whatever the unit's files keep of their state before the run (times,
+// backups) is taken before its first save, so no name's backup holds what another name restored.
+using TWorkUnit = std::vector<TWorkGroup>;
+
+// The file each name leads to, or a file of its own for a name that cannot be looked at.
+std::vector<std::pair<dev_t, ino_t>> FileIdentities(std::span<const std::string> names) {
+    std::vector<std::pair<dev_t, ino_t>> identities(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat info {};
-        if (::stat(names[i].c_str(), &info) == 0) {
-            auto [found, added] = groupOfFile.try_emplace({info.st_dev, info.st_ino}, groups.size());
-            if (!added) {
-                groups[found->second].Files.push_back(i);
-                continue;
-            }
-        }
-        groups.push_back({{}, {i}});
+        // No file has inode 0, so the index makes an identity nothing else shares.
+        if (::stat(names[i].c_str(), &info) == 0)
+            identities[i] = {info.st_dev, info.st_ino};
+        else
+            identities[i] = {static_cast<dev_t>(-1), static_cast<ino_t>(i)};
     }
-    return groups;
+    return identities;
+}
+
+// Groups that share a file go into one unit, in the order of their first group. Names that cannot
+// be looked at are taken as files of their own; their work fails on its own terms.
+std::vector<TWorkUnit> JoinSharingFiles(std::vector<TWorkGroup> groups,
+                                        std::span<const std::pair<dev_t, ino_t>> identities) {
+    std::vector<size_t> parent(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) parent[g] = g;
+    auto root = [&](size_t g) {
+        while (parent[g] != g) g = parent[g] = parent[parent[g]];
+        return g;
+    };
+    std::map<std::pair<dev_t, ino_t>, size_t> groupOfFile;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (size_t index : groups[g].Files) {
+            auto [found, added] = groupOfFile.try_emplace(identities[index], g);
+            if (added) continue;
+            size_t a = root(found->second), b = root(g);
+            // The earlier group leads, so units keep the order given.
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::vector<TWorkUnit> units;
+    std::map<size_t, size_t> unitOfRoot;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        auto [found, added] = unitOfRoot.try_emplace(root(g), units.size());
+        if (added) units.emplace_back();
+        units[found->second].push_back(std::move(groups[g]));
+    }
+    return units;
 }
 
 // What saves killed before in the destinations' folders left behind goes first, once a folder.
@@ -157,12 +187,70 @@ void RemoveLeftovers(std::span<const std::string> files) {
     for (const std::string& folder : folders) RemoveLeftoverTempFiles(folder);
 }
 
-// One destination: its backup first, then the step, then its old times back.
+// A run over paired folders works on the files the pairing found, never on what a link put in
+// their place since.
+bool IsSymbolicLink(const std::string& fileName) {
+    struct stat info {};
+    return ::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+constexpr const char* LinkNotFollowed = "is a symbolic link, which a paired restore does not follow";
+
+class ELinkNotFollowed : public Exception {
+public:
+    ELinkNotFollowed() : Exception(LinkNotFollowed) {}
+};
+
+// What a file keeps of the time before the run, or why it is left alone.
+struct TKept {
+    std::optional<TFileTimes> Times;
+    std::string Error;
+};
+
+// What a unit's files keep of the time before the run, taken before the unit's first save: times,
+// and backups. A file whose backup under any of its names fails is left alone under every name.
+std::map<size_t, TKept> KeepBeforeSaving(const TWorkUnit& unit, std::span<const std::string> files,
+                                         const TRestoreOptions& options) {
+    std::map<size_t, TKept> kept;
+    std::vector<size_t> all;
+    for (const TWorkGroup& group : unit) all.insert(all.end(), group.Files.begin(), group.Files.end());
+    for (size_t index : all) {
+        TKept& file = kept[index];
+        try {
+            if (options.RefuseLinks && IsSymbolicLink(files[index])) throw ELinkNotFollowed();
+            if (options.PreserveTime) file.Times = ReadFileTimes(files[index]);
+        } catch (const std::exception& e) {
+            file.Error = e.what();
+        }
+    }
+    if (!options.Backup) return kept;
+    std::map<std::pair<dev_t, ino_t>, std::string> unkept;
+    std::vector<std::string> names;
+    for (size_t index : all) names.push_back(files[index]);
+    const std::vector<std::pair<dev_t, ino_t>> identities = FileIdentities(names);
+    for (size_t i = 0; i < all.size(); ++i) {
+        TKept& file = kept[all[i]];
+        if (!file.Error.empty()) continue;
+        try {
+            WriteBackupCopy(files[all[i]]);
+        } catch (const std::exception& e) {
+            file.Error = e.what();
+            unkept.try_emplace(identities[i], e.what());
+        }
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto failed = unkept.find(identities[i]);
+        TKept& file = kept[all[i]];
+        if (failed != unkept.end() && file.Error.empty())
+            file.Error = "left as it is, since another of its names could not be backed up: " + failed->second;
+    }
+    return kept;
+}
+
+// One destination: the step, then its old times back.
 void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestinationStep& step,
-            TRestoreResult& result) {
-    std::optional<TFileTimes> times;
-    if (options.PreserveTime) times = ReadFileTimes(result.FileName);
-    if (options.Backup) WriteBackupCopy(result.FileName);
+            const std::optional<TFileTimes>& times, TRestoreResult& result) {
+    if (options.RefuseLinks && IsSymbolicLink(result.FileName)) throw ELinkNotFollowed();
     TWorkerExifData data;
     if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
     // The IPTC data of the source's Exif block would replace a Photoshop destination's own.
@@ -181,7 +269,7 @@ void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestin
 // used fails the group's destinations, not the run.
 std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const std::string> files,
                                          std::span<const std::string> sourceNames,
-                                         std::vector<TWorkGroup> groups, const TRestoreOptions& options,
+                                         std::vector<TWorkUnit> units, const TRestoreOptions& options,
                                          const TDestinationStep& step) {
     std::vector<TRestoreResult> results(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
@@ -191,8 +279,8 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
     if (files.empty()) return results;
     RemoveLeftovers(files);
 
-    const size_t workers = std::clamp<size_t>(options.Jobs, 1, groups.size());
-    std::atomic<size_t> nextGroup{0};
+    const size_t workers = std::clamp<size_t>(options.Jobs, 1, units.size());
+    std::atomic<size_t> nextUnit{0};
     std::atomic<bool> stop{false};
     std::mutex progressLock;
     size_t done = 0;
@@ -213,35 +301,43 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
 
     auto work = [&] {
         try {
-            for (size_t g; !stop && (g = nextGroup.fetch_add(1)) < groups.size();) {
-                const TWorkGroup& group = groups[g];
-                std::unique_ptr<TSource> own;
-                std::string sourceError;
-                if (!group.SourceName.empty()) {
-                    try {
-                        own = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
-                    } catch (const std::exception& e) {
-                        sourceError = e.what();
-                    }
-                    if (options.OnSourceRead) {
-                        std::lock_guard guard(progressLock);
-                        options.OnSourceRead(group.SourceName);
-                    }
-                }
-                const TSource* source = own ? own.get() : shared;
-                for (size_t index : group.Files) {
-                    TRestoreResult& result = results[index];
-                    if (source == nullptr) {
-                        fail(result, sourceError);
-                    } else {
+            for (size_t u; !stop && (u = nextUnit.fetch_add(1)) < units.size();) {
+                const std::map<size_t, TKept> kept = KeepBeforeSaving(units[u], files, options);
+                for (const TWorkGroup& group : units[u]) {
+                    std::unique_ptr<TSource> own;
+                    std::string sourceError;
+                    if (!group.SourceName.empty()) {
                         try {
-                            WorkOn(*source, options, step, result);
-                            result.Ok = true;
+                            if (options.RefuseLinks && IsSymbolicLink(group.SourceName))
+                                throw ERestoreSourceError("the original " + group.SourceName + " " +
+                                                          LinkNotFollowed);
+                            own = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
                         } catch (const std::exception& e) {
-                            fail(result, e.what());
+                            sourceError = e.what();
+                        }
+                        if (options.OnSourceRead) {
+                            std::lock_guard guard(progressLock);
+                            options.OnSourceRead(group.SourceName);
                         }
                     }
-                    finish(result);
+                    const TSource* source = own ? own.get() : shared;
+                    for (size_t index : group.Files) {
+                        TRestoreResult& result = results[index];
+                        const TKept& file = kept.at(index);
+                        if (source == nullptr) {
+                            fail(result, sourceError);
+                        } else if (!file.Error.empty()) {
+                            fail(result, file.Error);
+                        } else {
+                            try {
+                                WorkOn(*source, options, step, file.Times, result);
+                                result.Ok = true;
+                            } catch (const std::exception& e) {
+                                fail(result, e.what());
+                            }
+                        }
+                        finish(result);
+                    }
                 }
             }
         } catch (...) {
@@ -273,7 +369,10 @@ std::vector<TRestoreResult> RunFromOneSource(const std::string& sourceName,
     const TSource source(sourceName, options.CarryIPTC);
     if (options.OnSourceRead) options.OnSourceRead(sourceName);
     const std::vector<std::string> sourceNames(files.size(), sourceName);
-    return RunOnWorkers(&source, files, sourceNames, GroupBySameFile(files), options, step);
+    std::vector<TWorkGroup> each;
+    for (size_t i = 0; i < files.size(); ++i) each.push_back({{}, {i}});
+    return RunOnWorkers(&source, files, sourceNames, JoinSharingFiles(std::move(each), FileIdentities(files)),
+                        options, step);
 }
 
 class ENotAJPEG : public Exception {
@@ -362,7 +461,8 @@ std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
         if (!unit.Files.empty()) work.push_back(std::move(unit));
     }
     const TOrientationPolicy policy = options.Orientation;
-    return RunOnWorkers(nullptr, files, sourceNames, std::move(work), options,
+    return RunOnWorkers(nullptr, files, sourceNames, JoinSharingFiles(std::move(work), FileIdentities(files)),
+                        options,
                         [policy](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
                             Restore(from, policy, data, result);
                         });

@@ -59,10 +59,16 @@ struct TRestoreOptions {
     // in place of its own; a source without any leaves the destination's as they are.
     bool CarryIPTC = false;
     // Each destination's old content is kept beside it as NAME_original.EXT (see WriteBackupCopy),
-    // before it is touched; a destination whose backup cannot be written is not touched.
+    // before it is touched; a destination whose backup cannot be written is not touched. Names of
+    // one file each get a backup of the content from before the run, and when one of them cannot,
+    // the file is touched under none.
     bool Backup = false;
     // Each destination keeps the access and modification times it had before the save.
     bool PreserveTime = false;
+    // Destinations and sources that are symbolic links fail instead of being followed: set for
+    // files a program found in a folder (where anyone who may write there could have put a link to
+    // a file of theirs), not for names the user gave.
+    bool RefuseLinks = false;
     TRestoreProgress OnProgress;
     // Called once each time a source file is read, never by two threads at once.
     std::function<void(const std::string& source)> OnSourceRead;

@@ -39,6 +39,8 @@ struct TFoundFile {
     std::string Folder;
     dev_t Device = 0;
     ino_t Inode = 0;
+    // A symbolic link to a regular file: it takes no part, and in EDITS it is listed as skipped.
+    bool Link = false;
 
     bool SameFileAs(const TFoundFile& other) const { return Device == other.Device && Inode == other.Inode; }
 };
@@ -73,8 +75,9 @@ void CheckFolder(const std::string& folder, const char* role) {
         throw EFOpenError(std::string("the ") + role + " \"" + folder + "\" is not a folder");
 }
 
-// The regular files of one folder (links to files included) with their identities; the temporary
-// files of a save in progress are none of the shoot's.
+// The regular files of one folder with their identities, and the symbolic links to regular files,
+// which take no part: in a folder others may write, a link may lead to anyone's file. The
+// temporary files of a save in progress are none of the shoot's.
 std::vector<TFoundFile> FilesIn(const fs::path& folder, const std::string& relative,
                                 std::vector<std::pair<fs::path, std::string>>* subFolders) {
     std::vector<TFoundFile> files;
@@ -90,8 +93,13 @@ std::vector<TFoundFile> FilesIn(const fs::path& folder, const std::string& relat
         }
         if (name.starts_with(TempFilePrefix)) continue;
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        files.push_back({path.string(), std::move(name), relative, info.st_dev, info.st_ino});
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        const bool link = S_ISLNK(info.st_mode);
+        // Only to tell a link to a file from one to a folder or nowhere; it is never opened.
+        struct stat target {};
+        if (link && (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))) continue;
+        if (!link && !S_ISREG(info.st_mode)) continue;
+        files.push_back({path.string(), std::move(name), relative, info.st_dev, info.st_ino, link});
     }
     return files;
 }
@@ -123,7 +131,8 @@ std::vector<TFoundFile> Walk(const std::string& root, const char* role, bool rec
 
 // A backup that an earlier run left beside its file is no edit of its own.
 void DropBackups(std::vector<TFoundFile>& files) {
-    std::unordered_set<std::string_view> names;
+    // Copies: erase_if moves the files, and views into their names would move with them.
+    std::unordered_set<std::string> names;
     for (const TFoundFile& file : files) names.insert(file.FileName);
     std::erase_if(files, [&](const TFoundFile& file) {
         std::string_view name = file.FileName;
@@ -255,6 +264,7 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     TOriginalsByName byName;
     std::set<std::pair<dev_t, ino_t>> originalFiles;
     for (TFoundFile& file : candidates) {
+        if (file.Link) continue;
         std::optional<TOriginalKind> kind = OriginalKindOf(file.Path);
         if (!kind) continue;
         originalFiles.insert({file.Device, file.Inode});
@@ -265,6 +275,10 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     TShootPlan plan;
     std::map<std::string, std::vector<std::string>> editsOf;
     for (const TFoundFile& edit : editFiles) {
+        if (edit.Link) {
+            plan.Unpaired.push_back({edit.Path, "is a symbolic link", true});
+            continue;
+        }
         if (!IsJpegFile(edit.Path)) continue;
         if (IsCameraSibling(found, byName, edit)) continue;
         TMatch match = Match(found, byName, edit);

@@ -27,8 +27,10 @@ struct TShootPair {
 struct TUnpairedEdit {
     std::string Edit;
     // "no original named like it", or "several originals named NAME" with NAME as the originals
-    // spell it.
+    // spell it; "is a symbolic link" for a skipped one.
     std::string Reason;
+    // Not looked at for an original at all.
+    bool Skipped = false;
 };
 
 struct TShootPlan {
@@ -39,9 +41,11 @@ struct TShootPlan {
 };
 
 // Pairs the JPEG files in EDITS with the originals in ORIGINALS, with recursive every sub-folder
-// too (links to folders are not followed). Files that cannot be read take no part. Skipped: the
-// temporary files of a save (".lumivo-..."), and in EDITS a backup "STEM_original.EXT" beside its
-// "STEM.EXT". A file is never paired with itself, when the two folders overlap. Raises
+// too (links to folders are not followed). Files that cannot be read take no part, and neither do
+// symbolic links to files (anyone who may write in a folder could have put one there to lead a
+// restore to their own or someone else's file): one in EDITS is listed as skipped, unopened.
+// Skipped silently: the temporary files of a save (".lumivo-..."), and in EDITS a backup
+// "STEM_original.EXT" beside its "STEM.EXT". A file is never paired with itself, when the two folders overlap. Raises
 // EFOpenError when either folder is missing or no folder.
 TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
 

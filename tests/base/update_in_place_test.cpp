@@ -29,6 +29,7 @@
 #include "exif/platform/fault_injection.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/temp_file.h"
+#include "support/file_attributes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -36,11 +37,16 @@ namespace fs = std::filesystem;
 namespace lumivo {
 namespace {
 
+using test::Acl;
+using test::Attribute;
 using test::Bytes;
 using test::BytesOf;
 using test::Jpeg;
+using test::RunAs;
 using test::Segment;
+using test::SetAttribute;
 using test::TScratchDir;
+using namespace test::acl;
 
 // Chooses a save method for JPEG pictures that puts a fixed Exif block into them.
 class TExifSaver : public test::TFixedSource {
@@ -149,52 +155,6 @@ struct stat StatOf(const fs::path& path) {
     return info;
 }
 
-std::optional<std::string> Attribute(const fs::path& path, const char* name) {
-    ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<size_t>(size), '\0');
-    size = ::getxattr(path.c_str(), name, value.data(), value.size());
-    if (size < 0) return std::nullopt;
-    value.resize(static_cast<size_t>(size));
-    return value;
-}
-
-// Runs the action in a child process that gave up root for the given user and group, as someone
-// who saves a file that is not their own. Answers the child's error, empty when it succeeded.
-std::string RunAs(uid_t uid, gid_t gid, const std::function<void()>& action) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "pipe: " + std::string(std::strerror(errno));
-    pid_t child = ::fork();
-    if (child < 0) return "fork: " + std::string(std::strerror(errno));
-    if (child == 0) {
-        ::close(pipe[0]);
-        std::string error;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-            ::setresuid(uid, uid, uid) != 0) {
-            error = "cannot become the saver";
-        } else {
-            try {
-                action();
-            } catch (const std::exception& e) {
-                error = std::string("raised: ") + e.what();
-            }
-        }
-        [[maybe_unused]] ssize_t written = ::write(pipe[1], error.data(), error.size());
-        // No destructors and no exit handlers: the scratch folder belongs to the parent.
-        ::_exit(error.empty() ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string error;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        error.append(buffer, static_cast<size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) error = "the child died";
-    return error;
-}
-
 // A scratch folder the saver may write in, or a skip reason.
 std::optional<std::string> GiveFolderToSaver(const TScratchDir& dir) {
     if (::geteuid() != 0) return "changing users needs root";
@@ -281,29 +241,6 @@ TEST(UpdateFileInPlace, EveryNameOfAHardLinkSeesTheNewContent) {
         EXPECT_EQ(test::ReadFile(dir / name), Expected(input)) << name;
     }
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"other.jpg", "photo.jpg"}));
-}
-
-// A POSIX ACL as the kernel keeps it in system.posix_acl_*: a version, then tag, permissions and id
-// of each entry, little-endian.
-std::string Acl(std::initializer_list<std::array<uint32_t, 3>> entries) {
-    std::string bytes;
-    auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const auto& [tag, permissions, id] : entries) {
-        put(tag, 2);
-        put(permissions, 2);
-        put(id, 4);
-    }
-    return bytes;
-}
-
-constexpr uint32_t UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20;
-constexpr uint32_t NoId = 0xFFFFFFFF;
-
-bool SetAttribute(const fs::path& path, const char* name, const std::string& value) {
-    return ::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
 TEST(UpdateFileInPlace, ExtendedAttributesAndTheACLComeAlong) {
