@@ -175,6 +175,73 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
     return names;
 }
 
+std::string Exiv2Latitude(const fs::path& file) {
+    return test::RunCommand("exiv2 -q -K Exif.GPSInfo.GPSLatitude -Pv " + test::ShellQuote(file.string())).out;
+}
+
+// Another user (nobody) who may write in the shared folders plants links there to the private files
+// of the one who runs the restore: an edit that leads to a private picture, and an original that
+// leads to a private photo with its GPS position, beside an edit of the planter's own.
+TEST(RestoreShoot, LinksPlantedInSharedFoldersAreSkippedAndWhatTheyLeadToIsUntouched) {
+    if (!HaveExiv2()) GTEST_SKIP() << "exiv2 is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    if (test::RunCommand("command -v setpriv").status != 0) GTEST_SKIP() << "setpriv is not installed";
+    test::TScratchDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const fs::path originals = dir / "originals", edits = dir / "edits", own = dir / "private";
+    for (const fs::path& folder : {originals, edits, own}) fs::create_directories(folder);
+    // Shared: anyone may write, and without the sticky bit the system does not guard its links.
+    ASSERT_EQ(::chmod(originals.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(edits.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    const Bytes picture = test::EncodePicture(test::Ramps(64, 48));
+    const fs::path family = own / "family.jpg", located = own / "located.jpg";
+    test::WriteFile(family, picture);
+    fs::copy_file(test::CorpusDir() / "jpeg/DSCN0010.jpg", located);
+    ASSERT_EQ(::chmod(family.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(located.c_str(), 0600), 0);
+    WriteOriginal(test::CorpusDir() / "jpeg/Canon_40D.jpg", originals / "IMG_0001.jpg", "Original 1");
+    test::WriteFile(edits / "IMG_0001-edit.jpg", picture);
+    const fs::path linkedEdit = edits / "IMG_0001_1.jpg", linkedOriginal = originals / "IMG_0002.jpg",
+                   plantersEdit = edits / "IMG_0002-edit.jpg";
+    auto asNobody = [](const std::string& command) {
+        return test::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + command).status;
+    };
+    ASSERT_EQ(asNobody("ln -s " + test::ShellQuote(family.string()) + " " + test::ShellQuote(linkedEdit.string())), 0);
+    ASSERT_EQ(asNobody("ln -s " + test::ShellQuote(located.string()) + " " +
+                       test::ShellQuote(linkedOriginal.string())),
+              0);
+    ASSERT_EQ(asNobody("cp " + test::ShellQuote(family.string()) + " " + test::ShellQuote(plantersEdit.string())),
+              1)
+        << "the planter cannot read the private files";
+    test::WriteFile(plantersEdit, picture);
+    ASSERT_EQ(::chown(plantersEdit.c_str(), 65534, 65534), 0);
+
+    test::TRun dryRun = test::RunCli({"restore", "--pair", "--dry-run", originals.string(), edits.string()});
+    EXPECT_NE(dryRun.out.find(linkedEdit.string() + ": skipped: is a symbolic link\n"), std::string::npos)
+        << dryRun.out;
+
+    test::TRun run =
+        test::RunCli({"restore", "--pair", "--backup", "--json", "--quiet", originals.string(), edits.string()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    json result = json::parse(run.out);
+    ASSERT_EQ(result["results"].size(), 1u) << run.out;
+    EXPECT_EQ(result["results"][0]["file"], (edits / "IMG_0001-edit.jpg").string());
+    EXPECT_EQ(Exiv2Artist(edits / "IMG_0001-edit.jpg"), "Original 1");
+    EXPECT_EQ(result["unpaired"],
+              json::array({{{"file", linkedEdit.string()}, {"reason", "is a symbolic link"}},
+                           {{"file", plantersEdit.string()}, {"reason", "no original named like it"}}}));
+    // The private picture is as it was and has no copy in the shared folder; the planter's edit
+    // got no position from the private photo.
+    EXPECT_EQ(test::ReadFile(family), picture);
+    EXPECT_EQ(Exiv2Artist(family), "");
+    EXPECT_EQ(NamesIn(edits), (std::vector<std::string>{"IMG_0001-edit.jpg", "IMG_0001-edit_original.jpg",
+                                                        "IMG_0001_1.jpg", "IMG_0002-edit.jpg"}));
+    EXPECT_EQ(test::ReadFile(plantersEdit), picture);
+    EXPECT_EQ(Exiv2Latitude(plantersEdit), "");
+    EXPECT_NE(Exiv2Latitude(located), "");
+}
+
 // --preserve-time and --backup on both forms of restore and on write, into JPEG and TIFF files.
 TEST(KeepingFlags, PreserveTimeKeepsTheModificationTimeAndBackupKeepsTheFirstContent) {
     struct {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -325,7 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "shoot/edits",
                      true,
                      {"shoot/IMG_1.jpg <- shoot/edits/IMG_1.jpg"}},
-        TPairingCase{"LinksToFilesCountLinksToFoldersAreNotFollowed",
+        // A link in a folder others may write could lead to anyone's file: links to files take no
+        // part (one among the edits is listed, unopened), links to folders are not followed.
+        TPairingCase{"LinksToFilesAreSkippedLinksToFoldersAreNotFollowed",
                      {{"elsewhere/IMG_1.jpg", F::Jpeg},
                       {"elsewhere/IMG_1-edit.jpg", F::Jpeg},
                       {"o/IMG_1.jpg", F::Link, "elsewhere/IMG_1.jpg"},
@@ -333,13 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"e/IMG_1.jpg", F::Jpeg},
                       {"e/linked", F::Link, "elsewhere"},
                       {"e/IMG_2-edit.jpg", F::Link, "elsewhere/IMG_1-edit.jpg"},
-                      // The original itself under another name is neither its edit nor an edit without one.
+                      {"e/IMG_2_1.jpg", F::Jpeg},
                       {"e/IMG_2.jpg", F::Link, "o/IMG_2.jpg"},
                       {"e/IMG_3.jpg", F::Link, "elsewhere/missing.jpg"}},
                      "o",
                      "e",
                      true,
-                     {"o/IMG_1.jpg <- e/IMG_1.jpg", "o/IMG_2.jpg <- e/IMG_2-edit.jpg"}}),
+                     {"o/IMG_2.jpg <- e/IMG_2_1.jpg", NoOriginal("e/IMG_1.jpg"),
+                      "e/IMG_2-edit.jpg: is a symbolic link", "e/IMG_2.jpg: is a symbolic link"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ShootPairing, AFileThatCannotBeOpenedTakesNoPart) {
@@ -353,6 +357,24 @@ TEST(ShootPairing, AFileThatCannotBeOpenedTakesNoPart) {
     TFileStream lockedEdit((dir / "e/IMG_1-edit.jpg").string(), fmOpenReadWrite | fmShareExclusive);
     TShootPlan plan = PairShoot((dir / "o").string(), (dir / "e").string(), false);
     EXPECT_EQ(Describe(plan, dir.Path()), std::vector<std::string>{"o/IMG_1.jpg <- e/IMG_1.jpg"});
+}
+
+// Many backups beside their files, in whatever order the folder lists them: none is taken for an
+// edit of its own.
+TEST(ShootPairing, EveryBackupBesideItsFileIsLeftOut) {
+    TScratchDir dir;
+    std::vector<TFile> files = {{"o/IMG_1.jpg", F::Jpeg}};
+    std::vector<std::string> expected;
+    for (int n = 0; n < 24; ++n) {
+        const std::string stem = "e/I" + std::to_string(n);
+        files.push_back({stem + ".jpg", F::Jpeg});
+        files.push_back({stem + "_original.jpg", F::Jpeg});
+        expected.push_back(NoOriginal(stem + ".jpg"));
+    }
+    Make(dir, files);
+    std::sort(expected.begin(), expected.end());
+    TShootPlan plan = PairShoot((dir / "o").string(), (dir / "e").string(), false);
+    EXPECT_EQ(Describe(plan, dir.Path()), expected);
 }
 
 TEST(ShootPairing, AMissingFolderRaises) {
