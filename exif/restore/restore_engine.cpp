@@ -207,13 +207,12 @@ struct TKept {
     std::string Error;
 };
 
-// What a unit's files keep of the time before the run, taken before the unit's first save: times,
-// and backups. A file whose backup under any of its names fails is left alone under every name.
-std::map<size_t, TKept> KeepBeforeSaving(const TWorkUnit& unit, std::span<const std::string> files,
+// What the files of a unit (given by index) keep of the time before the run, taken before the
+// unit's first save: times, and backups. A file whose backup under any of its names fails is left
+// alone under every name.
+std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::span<const std::string> files,
                                          const TRestoreOptions& options) {
     std::map<size_t, TKept> kept;
-    std::vector<size_t> all;
-    for (const TWorkGroup& group : unit) all.insert(all.end(), group.Files.begin(), group.Files.end());
     for (size_t index : all) {
         TKept& file = kept[index];
         try {
@@ -302,31 +301,38 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
     auto work = [&] {
         try {
             for (size_t u; !stop && (u = nextUnit.fetch_add(1)) < units.size();) {
-                const std::map<size_t, TKept> kept = KeepBeforeSaving(units[u], files, options);
-                for (const TWorkGroup& group : units[u]) {
-                    std::unique_ptr<TSource> own;
-                    std::string sourceError;
+                const TWorkUnit& unit = units[u];
+                // The unit's sources first: a destination whose source cannot be used gets no backup.
+                std::vector<std::unique_ptr<TSource>> own(unit.size());
+                std::vector<std::string> sourceErrors(unit.size());
+                std::vector<size_t> usable;
+                for (size_t g = 0; g < unit.size(); ++g) {
+                    const TWorkGroup& group = unit[g];
                     if (!group.SourceName.empty()) {
                         try {
                             if (options.RefuseLinks && IsSymbolicLink(group.SourceName))
                                 throw ERestoreSourceError("the original " + group.SourceName + " " +
                                                           LinkNotFollowed);
-                            own = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
+                            own[g] = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
                         } catch (const std::exception& e) {
-                            sourceError = e.what();
+                            sourceErrors[g] = e.what();
                         }
                         if (options.OnSourceRead) {
                             std::lock_guard guard(progressLock);
                             options.OnSourceRead(group.SourceName);
                         }
                     }
-                    const TSource* source = own ? own.get() : shared;
-                    for (size_t index : group.Files) {
+                    if (own[g] || shared != nullptr)
+                        usable.insert(usable.end(), group.Files.begin(), group.Files.end());
+                }
+                const std::map<size_t, TKept> kept = KeepBeforeSaving(usable, files, options);
+                for (size_t g = 0; g < unit.size(); ++g) {
+                    const TSource* source = own[g] ? own[g].get() : shared;
+                    for (size_t index : unit[g].Files) {
                         TRestoreResult& result = results[index];
-                        const TKept& file = kept.at(index);
                         if (source == nullptr) {
-                            fail(result, sourceError);
-                        } else if (!file.Error.empty()) {
+                            fail(result, sourceErrors[g]);
+                        } else if (const TKept& file = kept.at(index); !file.Error.empty()) {
                             fail(result, file.Error);
                         } else {
                             try {
@@ -338,6 +344,8 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                         }
                         finish(result);
                     }
+                    // Freed as soon as its group is done.
+                    own[g].reset();
                 }
             }
         } catch (...) {
