@@ -62,9 +62,9 @@ bool EarlierBackupStands(const std::string& fileName, const std::string& backup,
     else if (there.st_dev == file.st_dev && there.st_ino == file.st_ino)
         what = "the file itself under another name";
     if (what == nullptr) return true;
-    throw EInOutError(Format("cannot keep a backup of %s: %s stands at its name and is %s",
-                             {fileName, backup, what}),
-                      EEXIST);
+    throw EInOutError(
+        Format("cannot keep a backup of %s: %s stands at its name and is %s", {fileName, backup, what}),
+        EEXIST);
 }
 
 }  // namespace
@@ -90,8 +90,7 @@ bool WriteBackupCopy(const std::string& fileName) {
     out.CopyFrom(source, 0);
     // Nobody the picture keeps out may read its backup, nor anyone it lets in be kept out; a copy
     // that cannot be given all of that is no backup, and it takes no name until it has it.
-    if (!TakeOwnerAndGroup(out, info))
-        RefuseBackup(fileName, "the copy cannot be given its owner and group");
+    if (!TakeOwnerAndGroup(out, info)) RefuseBackup(fileName, "the copy cannot be given its owner and group");
     if (!CopyExtendedAttributes(source, out))
         RefuseBackup(fileName, "the copy cannot be given its extended attributes (ACL)");
     // After the owner, whose change clears set-id bits.

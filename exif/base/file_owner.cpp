@@ -29,9 +29,9 @@ bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
         int error = errno;
         // Not permitted, or an id this user namespace cannot name.
         if (error == EPERM || error == EINVAL) return false;
-        throw EInOutError(Format("%s: %s failed: %s",
-                                 {file.FileName(), FileOpName(TFileOp::Chown), std::strerror(error)}),
-                          error);
+        throw EInOutError(
+            Format("%s: %s failed: %s", {file.FileName(), FileOpName(TFileOp::Chown), std::strerror(error)}),
+            error);
     }
     // Some file systems accept a change of owner and ignore it.
     now = StatOf(file);

@@ -241,7 +241,8 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
         auto failed = unkept.find(identities[i]);
         TKept& file = kept[all[i]];
         if (failed != unkept.end() && file.Error.empty())
-            file.Error = "left as it is, since another of its names could not be backed up: " + failed->second;
+            file.Error =
+                "left as it is, since another of its names could not be backed up: " + failed->second;
     }
     return kept;
 }

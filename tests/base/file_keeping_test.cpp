@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ struct TStandingCase {
     const char* refusal;
 };
 
+void PrintTo(const TStandingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WriteBackupCopyOverWhatStands : public testing::TestWithParam<TStandingCase> {};
 
 TEST_P(WriteBackupCopyOverWhatStands, CountsOnlyARegularFileOfItsOwn) {
@@ -118,42 +123,41 @@ TEST_P(WriteBackupCopyOverWhatStands, CountsOnlyARegularFileOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteBackupCopyOverWhatStands,
-    testing::Values(
-        TStandingCase{"AnEarlierBackup",
-                      [](const fs::path&, const fs::path& backup, const fs::path&) {
-                          test::WriteFile(backup, test::BytesOf("older"));
-                      },
-                      nullptr},
-        TStandingCase{"ALinkToAFileElsewhere",
-                      [](const fs::path&, const fs::path& backup, const fs::path& elsewhere) {
-                          fs::create_symlink(elsewhere, backup);
-                      },
-                      "a symbolic link"},
-        TStandingCase{"ALinkToThePhotoItself",
-                      [](const fs::path& photo, const fs::path& backup, const fs::path&) {
-                          fs::create_symlink(photo.filename(), backup);
-                      },
-                      "a symbolic link"},
-        TStandingCase{"ALinkToNowhere",
-                      [](const fs::path&, const fs::path& backup, const fs::path& elsewhere) {
-                          fs::create_symlink(elsewhere.parent_path() / "missing.jpg", backup);
-                      },
-                      "a symbolic link"},
-        TStandingCase{"AFolder",
-                      [](const fs::path&, const fs::path& backup, const fs::path&) {
-                          fs::create_directory(backup);
-                      },
-                      "a folder"},
-        TStandingCase{"APipe",
-                      [](const fs::path&, const fs::path& backup, const fs::path&) {
-                          ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
-                      },
-                      "no regular file"},
-        TStandingCase{"ThePhotoUnderAnotherName",
-                      [](const fs::path& photo, const fs::path& backup, const fs::path&) {
-                          fs::create_hard_link(photo, backup);
-                      },
-                      "the file itself under another name"}),
+    testing::Values(TStandingCase{"AnEarlierBackup",
+                                  [](const fs::path&, const fs::path& backup, const fs::path&) {
+                                      test::WriteFile(backup, test::BytesOf("older"));
+                                  },
+                                  nullptr},
+                    TStandingCase{"ALinkToAFileElsewhere",
+                                  [](const fs::path&, const fs::path& backup, const fs::path& elsewhere) {
+                                      fs::create_symlink(elsewhere, backup);
+                                  },
+                                  "a symbolic link"},
+                    TStandingCase{"ALinkToThePhotoItself",
+                                  [](const fs::path& photo, const fs::path& backup, const fs::path&) {
+                                      fs::create_symlink(photo.filename(), backup);
+                                  },
+                                  "a symbolic link"},
+                    TStandingCase{"ALinkToNowhere",
+                                  [](const fs::path&, const fs::path& backup, const fs::path& elsewhere) {
+                                      fs::create_symlink(elsewhere.parent_path() / "missing.jpg", backup);
+                                  },
+                                  "a symbolic link"},
+                    TStandingCase{"AFolder",
+                                  [](const fs::path&, const fs::path& backup, const fs::path&) {
+                                      fs::create_directory(backup);
+                                  },
+                                  "a folder"},
+                    TStandingCase{"APipe",
+                                  [](const fs::path&, const fs::path& backup, const fs::path&) {
+                                      ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
+                                  },
+                                  "no regular file"},
+                    TStandingCase{"ThePhotoUnderAnotherName",
+                                  [](const fs::path& photo, const fs::path& backup, const fs::path&) {
+                                      fs::create_hard_link(photo, backup);
+                                  },
+                                  "the file itself under another name"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // A backup anyone the picture keeps out could read would disclose it, and one that keeps out
@@ -185,7 +189,8 @@ TEST(WriteBackupCopy, TheCopyHasThePicturesOwnerModeACLAndAttributes) {
     EXPECT_EQ(copy.st_uid, original.st_uid);
     EXPECT_EQ(copy.st_gid, original.st_gid);
     if (root) EXPECT_EQ(copy.st_uid, OwnerId);
-    EXPECT_EQ(test::Attribute(backup, "system.posix_acl_access"), test::Attribute(photo, "system.posix_acl_access"));
+    EXPECT_EQ(test::Attribute(backup, "system.posix_acl_access"),
+              test::Attribute(photo, "system.posix_acl_access"));
     EXPECT_EQ(test::Attribute(backup, "user.lumivo"), std::string("kept\0", 5));
 }
 

@@ -176,7 +176,8 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
 }
 
 std::string Exiv2Latitude(const fs::path& file) {
-    return test::RunCommand("exiv2 -q -K Exif.GPSInfo.GPSLatitude -Pv " + test::ShellQuote(file.string())).out;
+    return test::RunCommand("exiv2 -q -K Exif.GPSInfo.GPSLatitude -Pv " + test::ShellQuote(file.string()))
+        .out;
 }
 
 // Another user (nobody) who may write in the shared folders plants links there to the private files
@@ -207,12 +208,15 @@ TEST(RestoreShoot, LinksPlantedInSharedFoldersAreSkippedAndWhatTheyLeadToIsUntou
     auto asNobody = [](const std::string& command) {
         return test::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + command).status;
     };
-    ASSERT_EQ(asNobody("ln -s " + test::ShellQuote(family.string()) + " " + test::ShellQuote(linkedEdit.string())), 0);
+    ASSERT_EQ(
+        asNobody("ln -s " + test::ShellQuote(family.string()) + " " + test::ShellQuote(linkedEdit.string())),
+        0);
     ASSERT_EQ(asNobody("ln -s " + test::ShellQuote(located.string()) + " " +
                        test::ShellQuote(linkedOriginal.string())),
               0);
-    ASSERT_EQ(asNobody("cp " + test::ShellQuote(family.string()) + " " + test::ShellQuote(plantersEdit.string())),
-              1)
+    ASSERT_EQ(
+        asNobody("cp " + test::ShellQuote(family.string()) + " " + test::ShellQuote(plantersEdit.string())),
+        1)
         << "the planter cannot read the private files";
     test::WriteFile(plantersEdit, picture);
     ASSERT_EQ(::chown(plantersEdit.c_str(), 65534, 65534), 0);
@@ -221,8 +225,8 @@ TEST(RestoreShoot, LinksPlantedInSharedFoldersAreSkippedAndWhatTheyLeadToIsUntou
     EXPECT_NE(dryRun.out.find(linkedEdit.string() + ": skipped: is a symbolic link\n"), std::string::npos)
         << dryRun.out;
 
-    test::TRun run =
-        test::RunCli({"restore", "--pair", "--backup", "--json", "--quiet", originals.string(), edits.string()});
+    test::TRun run = test::RunCli(
+        {"restore", "--pair", "--backup", "--json", "--quiet", originals.string(), edits.string()});
     EXPECT_EQ(run.status, 0) << run.out;
     json result = json::parse(run.out);
     ASSERT_EQ(result["results"].size(), 1u) << run.out;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct TNamesCase {
     std::function<std::vector<TRestoreResult>(const TNames&, const TRestoreOptions&)> run;
 };
 
+void PrintTo(const TNamesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BackupsOfOneFile : public testing::TestWithParam<TNamesCase> {};
 
 TEST_P(BackupsOfOneFile, AllHoldTheContentFromBeforeTheRun) {
@@ -62,7 +67,8 @@ TEST_P(BackupsOfOneFile, AllHoldTheContentFromBeforeTheRun) {
 
     std::vector<TRestoreResult> results = GetParam().run(names, options);
 
-    for (const TRestoreResult& result : results) EXPECT_TRUE(result.Ok) << result.FileName << ": " << result.Error;
+    for (const TRestoreResult& result : results)
+        EXPECT_TRUE(result.Ok) << result.FileName << ": " << result.Error;
     EXPECT_NE(test::ReadFile(names.Edit), before);
     EXPECT_FALSE(CameraModelOf(names.Edit).empty());
     for (const char* backup : {"a_original.jpg", "b_original.jpg", "c_original.jpg"})
@@ -106,13 +112,15 @@ TEST(BackupsOfOneFile, OneThatCannotBeKeptLeavesTheFileAloneUnderEveryName) {
     std::vector<std::string> files = names.All();
     files.push_back(other.string());
 
-    std::vector<TRestoreResult> results = RestoreMetadata(Corpus("jpeg/Canon_40D.jpg").string(), files, options);
+    std::vector<TRestoreResult> results =
+        RestoreMetadata(Corpus("jpeg/Canon_40D.jpg").string(), files, options);
 
     ASSERT_EQ(results.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(results[i].FileName);
         EXPECT_FALSE(results[i].Ok);
-        EXPECT_NE(results[i].Error.find((dir / "b_original.jpg").string()), std::string::npos) << results[i].Error;
+        EXPECT_NE(results[i].Error.find((dir / "b_original.jpg").string()), std::string::npos)
+            << results[i].Error;
     }
     EXPECT_EQ(test::ReadFile(names.Edit), before);
     EXPECT_TRUE(results[3].Ok) << results[3].Error;
@@ -124,13 +132,15 @@ TEST(BackupsOfOneFile, OneThatCannotBeKeptLeavesTheFileAloneUnderEveryName) {
 TEST(RestoreShootEngine, LinksAreNotFollowedWhenAskedSo) {
     TScratchDir dir;
     const Bytes edit = test::EditedCopy(Corpus("jpeg/DSCN0010.jpg"));
-    const fs::path privateEdit = dir / "private" / "family.jpg", privateOriginal = dir / "private" / "gps.jpg";
+    const fs::path privateEdit = dir / "private" / "family.jpg",
+                   privateOriginal = dir / "private" / "gps.jpg";
     fs::create_directories(dir / "private");
     fs::create_directories(dir / "shared");
     test::WriteFile(privateEdit, edit);
     fs::copy_file(Corpus("jpeg/DSCN0010.jpg"), privateOriginal);
     const fs::path plain = dir / "shared" / "IMG_1-edit.jpg", linkedEdit = dir / "shared" / "IMG_1_1.jpg",
-                   linkedOriginal = dir / "shared" / "IMG_2.jpg", ofLinked = dir / "shared" / "IMG_2-edit.jpg";
+                   linkedOriginal = dir / "shared" / "IMG_2.jpg",
+                   ofLinked = dir / "shared" / "IMG_2-edit.jpg";
     test::WriteFile(plain, edit);
     test::WriteFile(ofLinked, edit);
     fs::create_symlink(privateEdit, linkedEdit);
@@ -161,7 +171,8 @@ TEST(RestoreShootEngine, LinksAreNotFollowedWhenAskedSo) {
     // Without being asked, a link the caller names is followed as before.
     options.RefuseLinks = false;
     results = RestoreShoot(groups, options);
-    for (const TRestoreResult& result : results) EXPECT_TRUE(result.Ok) << result.FileName << ": " << result.Error;
+    for (const TRestoreResult& result : results)
+        EXPECT_TRUE(result.Ok) << result.FileName << ": " << result.Error;
     EXPECT_NE(test::ReadFile(privateEdit), edit);
 }
 
