@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -80,6 +81,13 @@ const TKind Kinds[] = {
      }},
     {"Device", [](const fs::path&) { return std::string("/dev/null"); }},
 };
+
+void PrintTo(const TKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+void PrintTo(const TUse& use, std::ostream* out) {
+    *out << use.name;
+}
 
 using Args = std::vector<std::string>;
 const TUse Uses[] = {
