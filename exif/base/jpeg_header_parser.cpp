@@ -7,6 +7,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/platform/file_stream.h"
 
 namespace lumivo {
 
@@ -90,7 +91,19 @@ bool TJPEGHeaderParser::FindEOI() {
     } else if (count > 0) {
         constexpr int64_t ChunkSize = 1 << 16;
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, ChunkSize)));
+        // A hole in a sparse file reads as zeros, which hold no marker: it is passed over unread.
+        auto* file = dynamic_cast<TFileStream*>(&stream);
         for (int64_t base = 0; base < count && found < 0; base += ChunkSize) {
+            if (file != nullptr && file->Positioned()) {
+                int64_t dataStart, dataEnd;
+                if (!file->FindData(FSavedPos + base, dataStart, dataEnd)) break;
+                if (dataStart - FSavedPos >= base + ChunkSize) {
+                    base = dataStart - FSavedPos;
+                    i = std::max(i, base);
+                    afterFF = false;
+                    stream.SetPosition(dataStart);
+                }
+            }
             int64_t length = std::min(count - base, ChunkSize);
             stream.ReadBuffer(chunk.data(), length);
             found = scan(chunk.data(), base, length);

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "exif/platform/file_stream.h"
 #include "restore/picture_fixtures.h"
 #include "support/shell.h"
 #include "support/test_support.h"
@@ -205,6 +206,36 @@ TEST(SparseInput, APictureFollowedByAHugeHoleReadsAsThePicture) {
         TCliRun run = RunCli(dir.Path(), {command, sparse.string(), edit.string()});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
     }
+}
+
+// The walk to the end of the image reads the scan for its EOI marker, but passes over holes.
+TEST(SparseInput, TheWalkToTheEndOfTheImagePassesOverHoles) {
+    test::TScratchDir dir;
+    Bytes picture = test::ReadFile(Corpus("jpeg/Kodak_CX7530.jpg"));
+    ASSERT_EQ(picture.back(), 0xD9);
+    picture.resize(picture.size() - 2);
+    const fs::path cut = dir / "cut.jpg", holed = dir / "holed.jpg", late = dir / "late.jpg";
+    test::WriteFile(cut, picture);
+    test::WriteFile(holed, picture);
+    fs::resize_file(holed, uintmax_t{1} << 40);
+    // The end of the image only after a terabyte of nothing.
+    test::WriteFile(late, picture);
+    fs::resize_file(late, uintmax_t{1} << 40);
+    {
+        TFileStream file(late.string(), fmOpenReadWrite | fmShareExclusive);
+        file.Seek(0, TSeekOrigin::soEnd);
+        const uint8_t eoi[] = {0xFF, 0xD9};
+        file.WriteBuffer(eoi, 2);
+    }
+
+    TCliRun plain = RunCli(dir.Path(), {"segments", cut.string()});
+    TCliRun withHole = RunCli(dir.Path(), {"segments", holed.string()});
+    TCliRun endLate = RunCli(dir.Path(), {"segments", late.string()});
+
+    EXPECT_EQ(withHole.status, plain.status) << withHole.err;
+    EXPECT_EQ(withHole.out, plain.out);
+    EXPECT_EQ(endLate.status, 0) << endLate.err;
+    EXPECT_EQ(endLate.out, plain.out + std::to_string((uintmax_t{1} << 40)) + " D9 2 -\n");
 }
 
 TEST(SparseInput, AHugeFileWithoutAPictureFailsAtOnce) {
