@@ -1,6 +1,7 @@
 #include "exif/base/jpeg_header_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -92,10 +93,12 @@ bool TJPEGHeaderParser::FindEOI() {
         constexpr int64_t ChunkSize = 1 << 16;
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, ChunkSize)));
         // A hole in a sparse file reads as zeros, which hold no marker: it is passed over unread.
+        // Looked up once per range of data, not once per chunk.
         auto* file = dynamic_cast<TFileStream*>(&stream);
+        int64_t dataEnd = file != nullptr && file->Positioned() ? FSavedPos : INT64_MAX;
         for (int64_t base = 0; base < count && found < 0; base += ChunkSize) {
-            if (file != nullptr && file->Positioned()) {
-                int64_t dataStart, dataEnd;
+            if (FSavedPos + base >= dataEnd) {
+                int64_t dataStart;
                 if (!file->FindData(FSavedPos + base, dataStart, dataEnd)) break;
                 if (dataStart - FSavedPos >= base + ChunkSize) {
                     base = dataStart - FSavedPos;
