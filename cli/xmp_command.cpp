@@ -10,6 +10,7 @@
 #include "exif/base/xmp_text_start.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
+#include "exif/xmp/xmp_limits.h"
 #include "exif/xmp/xmp_packet.h"
 
 namespace lumivo::cli {
@@ -42,6 +43,12 @@ void LoadPacket(const std::string& fileName, TXMPPacket& packet) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     if (packet.LoadFromGraphic(stream)) return;
     stream.SetPosition(0);
+    // Larger than any packet that is read: refused as the parser refuses it, without the file
+    // ever being held.
+    if (stream.Size() > MaxXMPPacketSize) {
+        packet.LoadFromStream(stream);
+        return;
+    }
     auto text = std::make_shared<TMetadataBlock>(stream, stream.Size());
     if (std::optional<TXMPTextEncoding> encoding = XMPBlockEncoding(*text);
         encoding && *encoding != TXMPTextEncoding::UTF8) {

@@ -1,12 +1,14 @@
 #include "exif/base/jpeg_header_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
+#include "exif/platform/file_stream.h"
 
 namespace lumivo {
 
@@ -90,7 +92,21 @@ bool TJPEGHeaderParser::FindEOI() {
     } else if (count > 0) {
         constexpr int64_t ChunkSize = 1 << 16;
         std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, ChunkSize)));
+        // A hole in a sparse file reads as zeros, which hold no marker: it is passed over unread.
+        // Looked up once per range of data, not once per chunk.
+        auto* file = dynamic_cast<TFileStream*>(&stream);
+        int64_t dataEnd = file != nullptr && file->Positioned() ? FSavedPos : INT64_MAX;
         for (int64_t base = 0; base < count && found < 0; base += ChunkSize) {
+            if (FSavedPos + base >= dataEnd) {
+                int64_t dataStart;
+                if (!file->FindData(FSavedPos + base, dataStart, dataEnd)) break;
+                if (dataStart - FSavedPos >= base + ChunkSize) {
+                    base = dataStart - FSavedPos;
+                    i = std::max(i, base);
+                    afterFF = false;
+                    stream.SetPosition(dataStart);
+                }
+            }
             int64_t length = std::min(count - base, ChunkSize);
             stream.ReadBuffer(chunk.data(), length);
             found = scan(chunk.data(), base, length);

@@ -23,6 +23,7 @@
 #include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 #include "exif/platform/memory_stream.h"
+#include "exif/platform/sparse_copy.h"
 #include "exif/platform/temp_file.h"
 
 namespace lumivo {
@@ -44,10 +45,6 @@ TSaveMethod ChooseSaveMethod(TStream& stream, const TGetSaveMethod& chooser) {
 [[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
     throw EFOpenError(
         Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
-}
-
-[[noreturn]] void RaiseNotRegular(const std::string& fileName) {
-    throw EFOpenError(Format("\"%s\" is not a regular file; only regular files are updated", {fileName}));
 }
 
 // The absolute path of the file a name stands for, through any symbolic links.
@@ -103,15 +100,7 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
     content.SetPosition(0);
     bool touched = false;
     try {
-        constexpr int64_t ChunkSize = 1 << 20;
-        std::vector<uint8_t> chunk(static_cast<size_t>(std::min(std::max<int64_t>(size, 1), ChunkSize)));
-        for (int64_t left = size; left > 0;) {
-            int64_t n = std::min(left, ChunkSize);
-            content.ReadBuffer(chunk.data(), n);
-            touched = true;
-            original.WriteBuffer(chunk.data(), n);
-            left -= n;
-        }
+        CopyKeepingHoles(content, original, size, touched);
         touched = true;
         original.SetSize(size);
         original.Flush();
@@ -173,13 +162,13 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     // Checked before opening, so that a FIFO or a device is never opened at all.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) RaiseOpenError(path, errno);
-    if (!S_ISREG(info.st_mode)) RaiseNotRegular(path);
+    if (!S_ISREG(info.st_mode)) RaiseNotARegularFile(path);
     // Opened for writing although mostly read: a file the user may not write is not replaced, and
     // the exclusive lock keeps every other opener out until the new content has taken its place.
     TFileStream original(path, fmOpenReadWrite | fmShareExclusive);
     // Again on what was opened, since the name may have changed hands in between.
     info = StatOf(original);
-    if (!S_ISREG(info.st_mode)) RaiseNotRegular(path);
+    if (!S_ISREG(info.st_mode)) RaiseNotARegularFile(path);
     TSaveMethod save = ChooseSaveMethod(original, chooser);
 
     std::string folder = path.substr(0, path.find_last_of('/') + 1);

@@ -45,6 +45,10 @@ int LockFor(uint16_t mode) {
 
 }  // namespace
 
+void RaiseNotARegularFile(const std::string& fileName) {
+    throw EFOpenError(Format("\"%s\" is not a regular file; only regular files are used", {fileName}));
+}
+
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
     bool create = mode == fmCreate;
     // Non-blocking only while opening, so that a FIFO cannot hang the open.
@@ -77,7 +81,16 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         throw EFOpenError(
             Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
     };
+    // Folders refuse opening for writing, FIFOs without a reader and sockets refuse any opening.
+    if (FHandle < 0 && !create && (errno == EISDIR || errno == ENXIO)) RaiseNotARegularFile(fileName);
     if (FHandle < 0) fail(errno);
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) fail(errno);
+    if (!create && !S_ISREG(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseNotARegularFile(fileName);
+    }
     int lock = LockFor(mode);
     if (lock != 0) {
         int rc;
@@ -86,8 +99,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
     }
-    // Looked at once the lock is held, so that the size is the one no other opener changes.
-    struct stat info {};
+    // Looked at again once the lock is held, so that the size is the one no other opener changes.
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
     // Blocking transfers from here on; the other flags are the ones the file was opened with.
@@ -251,6 +263,54 @@ void TFileStream::SetSize(int64_t newSize) {
     DropReadAhead();
     if (FSizeIsOurs) FSize = newSize;
     if (FPosition > newSize) FPosition = newSize;
+}
+
+bool TFileStream::FindData(int64_t from, int64_t& start, int64_t& end) {
+    const int64_t size = Size();
+    if (from >= size) return false;
+    off_t data = ::lseek(FHandle, static_cast<off_t>(from), SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return false;
+        // No hole lookup here: all of it counts as data.
+        start = from;
+        end = size;
+        return true;
+    }
+    off_t hole = ::lseek(FHandle, data, SEEK_HOLE);
+    start = std::min<int64_t>(data, size);
+    end = hole > data ? std::min<int64_t>(hole, size) : size;
+    return start < end;
+}
+
+void TFileStream::ClearRange(int64_t offset, int64_t count) {
+    int64_t end;
+    if (offset < 0 || count < 0 || !CheckedAdd(offset, count, end))
+        throw EStreamError("Ungültige Stream-Position");
+    end = std::min(end, Size());
+    if (end <= offset) return;
+    DropReadAhead();
+    int rc;
+    do {
+        rc = FileFault(TFileOp::Write) ? -1
+                                       : ::fallocate(FHandle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                                     static_cast<off_t>(offset), static_cast<off_t>(end - offset));
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) RaiseTransferError(TFileOp::Write, FFileName, errno);
+    // A file system without holes takes the zeros themselves.
+    constexpr int64_t ZerosSize = 64 * 1024;
+    const auto zeros = std::make_unique<uint8_t[]>(static_cast<size_t>(ZerosSize));
+    const int64_t position = FPosition;
+    FPosition = offset;
+    for (int64_t left = end - offset; left > 0;) {
+        int64_t n = std::min(left, ZerosSize);
+        if (Write(zeros.get(), n) != n) {
+            FPosition = position;
+            RaiseTransferError(TFileOp::Write, FFileName, EIO);
+        }
+        left -= n;
+    }
+    FPosition = position;
 }
 
 void TFileStream::Flush() {

@@ -8,6 +8,10 @@
 // read once. Bytes that an opener which takes no lock (fmShareDenyNone) writes meanwhile may be
 // missed by what is already read ahead, as with any buffered reader. Pipes and terminals are
 // read and written as they come, and refuse seeking.
+//
+// A file opened by name without creating it must be a regular file (a symbolic link to one
+// included): a FIFO, a device or a folder is refused before a byte is read, so that no command can
+// hang on a FIFO or read a device without end. A descriptor taken over may be anything.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,9 @@ enum TFileMode : uint16_t {
     fmCreate = 0xFF00,  // create or truncate, read and write, exclusive
 };
 
+// The one refusal of a file that is not a regular file, for every command alike.
+[[noreturn]] void RaiseNotARegularFile(const std::string& fileName);
+
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, uint16_t mode);
@@ -46,6 +53,15 @@ public:
     void Flush();
     int Handle() const { return FHandle; }
     const std::string& FileName() const { return FFileName; }
+    // Whether the stream has positions (a file or a block device, not a pipe).
+    bool Positioned() const { return FPositioned; }
+
+    // The first range at or after from that holds data: [start, end). False when only a hole
+    // follows up to the end. A file system that cannot tell answers everything up to the end.
+    bool FindData(int64_t from, int64_t& start, int64_t& end);
+    // Makes [offset, offset + count) read as zeros, keeping no blocks for it where the file system
+    // can punch a hole; nothing is written beyond the end, where a later size leaves a hole.
+    void ClearRange(int64_t offset, int64_t count);
 
 private:
     // Bytes the read-ahead fetches at once: the head of most pictures, metadata included.

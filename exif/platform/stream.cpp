@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "exif/platform/exceptions.h"
+#include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
+#include "exif/platform/sparse_copy.h"
 
 namespace lumivo {
 
@@ -34,6 +36,14 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         if (memory->Remaining() < count) throw EReadError();
         WriteBuffer(memory->Memory() + memory->Position(), count);
         memory->Seek(count, TSeekOrigin::soCurrent);
+        return count;
+    }
+    // File to file, holes stay holes.
+    auto* file = dynamic_cast<TFileStream*>(&source);
+    auto* self = dynamic_cast<TFileStream*>(this);
+    if (file != nullptr && self != nullptr) {
+        bool touched = false;
+        CopyKeepingHoles(*file, *self, count, touched);
         return count;
     }
     constexpr int64_t ChunkSize = 1 << 20;

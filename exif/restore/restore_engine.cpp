@@ -22,6 +22,7 @@
 #include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
+#include "exif/restore/restore_source.h"
 #include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
@@ -41,70 +42,7 @@ public:
     }
 };
 
-// The source file's bytes, read once before any destination is touched. Every destination starts
-// from a container loaded afresh from them, so nothing one save changes in a container (pixel
-// size, thumbnail, orientation, a used-up offset schema) reaches the next, and no load meets a
-// save of the source file when it is a destination too.
-class TSource {
-public:
-    // withIPTC reads the source's IPTC data too; damaged IPTC data then refuses the source.
-    TSource(const std::string& fileName, bool withIPTC) : FFileName(fileName) {
-        try {
-            TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-            int64_t size = file.Size();
-            FBytes.resize(static_cast<size_t>(size));
-            if (!FBytes.empty()) file.ReadBuffer(FBytes.data(), static_cast<int64_t>(FBytes.size()));
-        } catch (const std::exception& e) {
-            throw ERestoreSourceError("cannot load " + fileName + ": " + e.what());
-        }
-        TWorkerExifData probe;
-        if (!LoadInto(probe) || probe.Empty()) throw ERestoreSourceError("no Exif data in " + fileName);
-        FOrientation = probe.Orientation();
-        FPixelSize = PixelSizeOf(probe);
-        if (withIPTC) {
-            try {
-                FIPTC = IPTCOf(FBytes);
-            } catch (const std::exception& e) {
-                throw ERestoreSourceError("cannot read the IPTC data in " + fileName + ": " + e.what());
-            }
-        }
-    }
-
-    // Read-only use of the bytes, so several workers may load at once.
-    bool LoadInto(TExifData& data) const {
-        TUserMemoryStream stream(FBytes.data(), static_cast<int64_t>(FBytes.size()));
-        return data.LoadFromGraphic(stream);
-    }
-    TTiffOrientation Orientation() const { return FOrientation; }
-    // The IIM bytes of the source's IPTC data; empty when it has none.
-    std::span<const uint8_t> IPTC() const { return FIPTC; }
-    const std::optional<TSourcePixelSize>& PixelSize() const { return FPixelSize; }
-
-private:
-    // As the source holds them: nothing is lost or made up on the way.
-    static std::vector<uint8_t> IPTCOf(const std::vector<uint8_t>& bytes) {
-        TUserMemoryStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-        return ReadIPTCBytes(stream);
-    }
-
-    // ExifImageWidth/Height, or a JPEG's frame size when one of them is missing.
-    std::optional<TSourcePixelSize> PixelSizeOf(const TExifData& data) const {
-        TLongWordTagValue width = data.ExifImageWidth(), height = data.ExifImageHeight();
-        if (!width.MissingOrInvalid() && !height.MissingOrInvalid())
-            return TSourcePixelSize{width.Value(), height.Value()};
-        TUserMemoryStream stream(FBytes.data(), static_cast<int64_t>(FBytes.size()));
-        uint16_t frameWidth, frameHeight;
-        if (StreamIsJPEG(stream) && ReadJPEGFrameSize(stream, frameWidth, frameHeight))
-            return TSourcePixelSize{frameWidth, frameHeight};
-        return std::nullopt;
-    }
-
-    std::string FFileName;
-    std::vector<uint8_t> FBytes;
-    TTiffOrientation FOrientation = toUndefined;
-    std::optional<TSourcePixelSize> FPixelSize;
-    std::vector<uint8_t> FIPTC;
-};
+using TSource = TRestoreSource;
 
 // What a destination's save carries besides the container: the source's IPTC data when asked for
 // and there is any.

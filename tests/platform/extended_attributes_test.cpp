@@ -1,5 +1,6 @@
 #include "exif/platform/extended_attributes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -82,7 +83,10 @@ TEST(ExtendedAttributes, ATargetThatRefusesAnAttributeIsNoCopy) {
     std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TFileStream from(source, fmOpenRead);
-    TFileStream to(fifo, fmOpenRead);
+    // Not openable by name, which takes regular files only.
+    int handle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    TFileStream to(handle, fifo);
     EXPECT_FALSE(CopyExtendedAttributes(from, to));
 }
 

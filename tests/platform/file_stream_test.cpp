@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "exif/platform/exceptions.h"
@@ -131,11 +132,57 @@ TEST(FileStream, OpeningWhatIsNotThereOrIsAFolderRaises) {
     EXPECT_THROW(TFileStream((dir / "missing").string(), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.Path().string(), fmOpenRead | fmShareDenyWrite), EFOpenError);
     EXPECT_THROW(TFileStream((dir / "no" / "such" / "folder").string(), fmCreate), EFCreateError);
-    // A FIFO without a writer neither hangs the open nor yields data.
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    TFileStream fifo((dir / "fifo").string(), fmOpenRead | fmShareDenyWrite);
-    char c;
-    EXPECT_EQ(fifo.Read(&c, 1), 0);
+}
+
+struct KindCase {
+    const char* name;
+    std::function<std::string(const TScratchDir&)> make;
+};
+
+class FileStreamKinds : public testing::TestWithParam<KindCase> {};
+
+// A FIFO without a writer would hang a blocking open or read, a device reads without end: every
+// command opens what the user names through here, so this is where they are refused.
+TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
+    TScratchDir dir;
+    const std::string path = GetParam().make(dir);
+    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenRead | fmShareDenyNone),
+                          uint16_t(fmOpenReadWrite | fmShareExclusive)}) {
+        try {
+            TFileStream file(path, mode);
+            ADD_FAILURE() << "opened in mode " << mode;
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find("\"" + path + "\" is not a regular file"), std::string::npos)
+                << e.Message();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileStreamKinds,
+    testing::Values(KindCase{"Fifo",
+                             [](const TScratchDir& dir) {
+                                 std::string path = dir / "fifo";
+                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                 return path;
+                             }},
+                    KindCase{"Folder", [](const TScratchDir& dir) { return dir.Path().string(); }},
+                    KindCase{"Device", [](const TScratchDir&) { return std::string("/dev/null"); }},
+                    KindCase{"LinkToAFifo",
+                             [](const TScratchDir& dir) {
+                                 std::string path = dir / "fifo";
+                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                 std::filesystem::create_symlink(path, dir / "link");
+                                 return (dir / "link").string();
+                             }}),
+    [](const auto& tc) { return tc.param.name; });
+
+TEST(FileStreamKinds, ALinkToARegularFileIsFollowed) {
+    TScratchDir dir;
+    WriteFile(dir / "real.bin", {1, 2, 3});
+    std::filesystem::create_symlink(dir / "real.bin", dir / "link.bin");
+    TFileStream file(dir / "link.bin", fmOpenRead | fmShareDenyWrite);
+    EXPECT_EQ(file.Size(), 3);
 }
 
 struct LockCase {
