@@ -146,7 +146,7 @@ std::vector<TWorkGroup> GroupBySameFile(std::span<const std::string> names) {
 }
 
 // What saves killed before in the destinations' folders left behind goes first, once a folder.
-void RemoveLeftovers(std::span<const std::string> files) {
+void RemoveLeftovers(std::span<const std::string> files, const TRestoreOptions& options) {
     std::set<std::string> folders;
     for (const std::string& name : files) {
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
@@ -154,7 +154,10 @@ void RemoveLeftovers(std::span<const std::string> files) {
         std::string path = resolved.get();
         folders.insert(path.substr(0, path.find_last_of('/') + 1));
     }
-    for (const std::string& folder : folders) RemoveLeftoverTempFiles(folder);
+    for (const std::string& folder : folders) {
+        for (const std::string& warning : RemoveLeftoverTempFiles(folder))
+            if (options.OnWarning) options.OnWarning(warning);
+    }
 }
 
 // One destination: its backup first, then the step, then its old times back.
@@ -189,7 +192,7 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
         results[i].Source = sourceNames[i];
     }
     if (files.empty()) return results;
-    RemoveLeftovers(files);
+    RemoveLeftovers(files, options);
 
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, groups.size());
     std::atomic<size_t> nextGroup{0};
