@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RemoveLeftoverTempFiles, TakesWhatAKilledSaveLeftButNotWhatARunningSaveHolds) {
     test::TScratchDir dir;
     const fs::path photo = dir / "photo.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    if (!Mark(photo)) GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
-    fs::remove(photo);
+    test::WriteFile(dir / "probe", test::BytesOf("x"));
+    if (!Mark(dir / "probe")) GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    fs::remove(dir / "probe");
     test::WriteFile(photo, test::LargePicture());
     // A save killed while it writes its temporary file.
     pid_t child = ::fork();
@@ -90,13 +90,11 @@ TEST(RemoveLeftoverTempFiles, TakesWhatAKilledSaveLeftButNotWhatARunningSaveHold
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    fs::create_symlink(photo, dir / ".lumivo-link00");
-    ASSERT_EQ(dir.FileNames().size(), 3u) << "the killed save left its temporary file";
-    std::string left;
-    for (const auto& name : dir.FileNames())
-        if (IsLeftoverName(name)) left = name;
-    ASSERT_FALSE(left.empty());
+    ASSERT_EQ(dir.FileNames().size(), 2u) << "the killed save left its temporary file";
+    const std::string left = dir.FileNames().front();
+    ASSERT_TRUE(IsLeftoverName(left)) << left;
     EXPECT_TRUE(HasMark(dir / left));
+    fs::create_symlink(photo, dir / ".lumivo-link00");
     auto held = std::make_unique<TTempFile>(dir.Path().string(), TempFilePrefix);
     ASSERT_TRUE(Mark(held->Path()));
     const std::string heldName = fs::path(held->Path()).filename().string();
