@@ -80,6 +80,16 @@ void MarkAsTemporary(const TFileStream& file) noexcept {
     (void)::fsetxattr(file.Handle(), TempFileMarker.data(), "1", 1, 0);
 }
 
+// Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
+void UnmarkBeforeTheRename(const TFileStream& file) {
+    if (::fremovexattr(file.Handle(), TempFileMarker.data()) != 0) {
+        if (errno == ENODATA || errno == ENOTSUP) return;
+        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Xattr)}), errno);
+    }
+    if (::fsync(file.Handle()) != 0)
+        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Sync)}), errno);
+}
+
 bool IsMarkedTemporary(int handle) noexcept {
     char value[2];
     return ::fgetxattr(handle, TempFileMarker.data(), value, sizeof value) == 1 && value[0] == '1';
@@ -249,6 +259,9 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     // another link would keep naming the old content.
     bool replaceable =
         info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
+    // The copy dropped the mark with every attribute the original lacks; a run killed from here
+    // to the rename leaves a leftover that must still be known as one.
+    MarkAsTemporary(out);
     // After the owner, whose change clears set-id bits; they come along only with the owner.
     if (replaceable && (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)) {
         RaiseOSError(Format("%s: %s failed", {replacement.Path(), FileOpName(TFileOp::Chmod)}), errno);
@@ -259,6 +272,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         return;
     }
     EnsureStillNamed(path, info);
+    UnmarkBeforeTheRename(out);
     // Renamed while still open and locked: a cleanup of leftovers must not take it in between.
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);
