@@ -236,7 +236,11 @@ std::optional<uint64_t> BirthTimeOf(int handle) {
     return static_cast<uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec;
 }
 
-int OpenCopyBackRecords() noexcept {
+TRecordFolder::~TRecordFolder() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+TRecordFolder OpenCopyBackRecords() noexcept {
     std::string base;
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
@@ -246,24 +250,24 @@ int OpenCopyBackRecords() noexcept {
     } else if (home != nullptr && home[0] == '/') {
         base = std::string(home) + "/.local/state";
     } else {
-        return -1;
+        return {};
     }
     try {
         // The levels above are the user's choice; they are made where missing, private.
         for (size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1))
             (void)::mkdir(base.substr(0, slash).c_str(), 0700);
     } catch (const std::exception&) {
-        return -1;
+        return {};
     }
     (void)::mkdir(base.c_str(), 0700);
     int baseHandle = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (baseHandle < 0) return -1;
+    if (baseHandle < 0) return {};
     int program = OpenPrivateFolder(baseHandle, "lumivo", false);
     ::close(baseHandle);
-    if (program < 0) return -1;
+    if (program < 0) return {};
     int records = OpenPrivateFolder(program, "copy-backs", true);
     ::close(program);
-    return records;
+    return TRecordFolder(records);
 }
 
 void WriteCopyBackRecord(int records, const TCopyBackRecord& record) {

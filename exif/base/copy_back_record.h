@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exif/platform/stream.h"
@@ -54,11 +55,29 @@ TPieceSums SumPieces(TStream& stream, const std::vector<int64_t>& ends, int64_t 
 // The birth time of an open file in nanoseconds, or none where its file system reports none.
 std::optional<uint64_t> BirthTimeOf(int handle);
 
+// An open folder of copy-back records, or none.
+class TRecordFolder {
+public:
+    TRecordFolder() = default;
+    explicit TRecordFolder(int handle) : FHandle(handle) {}
+    TRecordFolder(TRecordFolder&& other) noexcept : FHandle(std::exchange(other.FHandle, -1)) {}
+    TRecordFolder& operator=(TRecordFolder&& other) noexcept {
+        std::swap(FHandle, other.FHandle);
+        return *this;
+    }
+    ~TRecordFolder();
+    int Handle() const { return FHandle; }
+    explicit operator bool() const { return FHandle >= 0; }
+
+private:
+    int FHandle = -1;
+};
+
 // This user's private folder of copy-back records ($XDG_STATE_HOME/lumivo/copy-backs, else
-// ~/.local/state/lumivo/copy-backs), made 0700 where missing. -1 when there is none this user
+// ~/.local/state/lumivo/copy-backs), made 0700 where missing. None when there is none this user
 // alone owns and may use (a link, another owner, open to others): copy-backs are then not recorded
-// and never finished automatically. The caller closes the handle.
-int OpenCopyBackRecords() noexcept;
+// and never finished automatically.
+TRecordFolder OpenCopyBackRecords() noexcept;
 
 // Writes the record under the whole copy's identity and syncs it and the folder; raises EInOutError.
 void WriteCopyBackRecord(int records, const TCopyBackRecord& record);

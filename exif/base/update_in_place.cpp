@@ -148,7 +148,7 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
     SyncFolder(folder);
     EnsureStillNamed(path, opened);
     // What lets the next cleanup finish the copy, and only over this file in the state it leaves.
-    const int records = RecordCopyBack(content, original, replacement.Path());
+    const TRecordFolder records = RecordCopyBack(content, original, replacement.Path());
     // Written as someone other than the owner, the file loses its set-id bits to the system.
     original.SetPosition(0);
     content.SetPosition(0);
@@ -178,7 +178,6 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
             throw;
         }
         replacement.Keep();
-        if (records >= 0) ::close(records);
         auto* ioError = dynamic_cast<const EInOutError*>(&e);
         throw EInOutError(Format("%s was only partly rewritten; its new content is kept in %s: %s",
                                  {original.FileName(), replacement.Path(), e.Message()}),

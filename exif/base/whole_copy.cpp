@@ -116,9 +116,9 @@ void DropOrphanRecords(int records, int dirHandle, const std::string& folderPath
 
 }  // namespace
 
-int RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string& wholePath) noexcept {
-    const int records = OpenCopyBackRecords();
-    if (records < 0) return -1;
+TRecordFolder RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string& wholePath) noexcept {
+    TRecordFolder records = OpenCopyBackRecords();
+    if (!records) return records;
     try {
         struct stat wholeInfo {}, targetInfo{};
         if (::fstat(whole.Handle(), &wholeInfo) != 0 || ::fstat(original.Handle(), &targetInfo) != 0)
@@ -145,24 +145,21 @@ int RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string&
         record.NewChecksum = created.Whole;
         record.NewPieces = std::move(created.Pieces);
         record.OldPieces = SumPieces(original, ends, record.StartSize).Pieces;
-        WriteCopyBackRecord(records, record);
+        WriteCopyBackRecord(records.Handle(), record);
         return records;
     } catch (const std::exception&) {
-        ::close(records);
-        return -1;
+        return {};
     }
 }
 
-void ForgetCopyBack(int records, TFileStream& whole) noexcept {
-    if (records < 0) return;
+void ForgetCopyBack(const TRecordFolder& records, TFileStream& whole) noexcept {
     struct stat info {};
-    if (::fstat(whole.Handle(), &info) == 0) RemoveCopyBackRecord(records, info.st_dev, info.st_ino);
-    ::close(records);
+    if (records && ::fstat(whole.Handle(), &info) == 0)
+        RemoveCopyBackRecord(records.Handle(), info.st_dev, info.st_ino);
 }
 
 std::vector<std::string> FinishInterruptedCopyBacks(const std::string& folder) noexcept {
     std::vector<std::string> warnings;
-    int records = -1;
     try {
         std::unique_ptr<char, decltype(&std::free)> resolved(
             ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), &std::free);
@@ -178,7 +175,7 @@ std::vector<std::string> FinishInterruptedCopyBacks(const std::string& folder) n
             if (name.starts_with(TempFilePrefix) && name.ends_with(WholeCopySuffix)) names.emplace_back(name);
         }
         std::sort(names.begin(), names.end());
-        records = OpenCopyBackRecords();
+        const TRecordFolder records = OpenCopyBackRecords();
         for (const std::string& name : names) {
             // Only this user's own copies, as a save leaves them; another user's file of such a
             // name is none of this program's business. One a running save holds is its own.
@@ -187,7 +184,7 @@ std::vector<std::string> FinishInterruptedCopyBacks(const std::string& folder) n
             TFileStream whole(handle, folderPath + name);
             std::optional<std::string> reason;
             try {
-                reason = FinishOne(dirHandle, folderPath, name, whole, records);
+                reason = FinishOne(dirHandle, folderPath, name, whole, records.Handle());
             } catch (const Exception& e) {
                 reason = e.Message();
             }
@@ -198,11 +195,10 @@ std::vector<std::string> FinishInterruptedCopyBacks(const std::string& folder) n
                     {folderPath, name, *reason}));
             }
         }
-        if (records >= 0) DropOrphanRecords(records, dirHandle, folderPath);
+        if (records) DropOrphanRecords(records.Handle(), dirHandle, folderPath);
     } catch (const std::exception&) {
         // Out of memory: the whole copies wait for the next cleanup.
     }
-    if (records >= 0) ::close(records);
     return warnings;
 }
 

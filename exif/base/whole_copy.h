@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exif/base/copy_back_record.h"
 #include "exif/platform/file_stream.h"
 
 namespace lumivo {
@@ -18,12 +19,11 @@ inline constexpr std::string_view WholeCopySuffix = ".whole";
 // copy (renamed already, in the picture's folder) belongs over the original in the state this
 // copy-back leaves: both identities, the original's birth time and its state now, checksums of the
 // whole new content and of each piece of the old and the new. Called just before the first write.
-// Answers the record folder's handle, for ForgetCopyBack once done, or -1 when there is no private
-// record folder or the record could not be written: the copy is then never applied automatically.
-int RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string& wholePath) noexcept;
-// Removes the record of a copy-back that is over (its whole copy deleted first) and closes the
-// handle RecordCopyBack answered; nothing for -1.
-void ForgetCopyBack(int records, TFileStream& whole) noexcept;
+// Answers the record folder, for ForgetCopyBack once done, or none when there is no private record
+// folder or the record could not be written: the copy is then never applied automatically.
+TRecordFolder RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string& wholePath) noexcept;
+// Removes the record of a copy-back that is over (its whole copy deleted first); nothing for none.
+void ForgetCopyBack(const TRecordFolder& records, TFileStream& whole) noexcept;
 
 // Finishes, in the folder, every copy-back that stopped midway and proves itself: a whole copy of
 // this user's, not held by a running save, whose record in the private folder names it, whose
