@@ -58,6 +58,15 @@ std::optional<std::string> FinishOne(int dirHandle, const std::string& folderPat
         record->TargetName.empty() || record->TargetName.find('/') != std::string::npos)
         return "no record of this user's proves which picture it belongs over";
 
+    if (whole.Size() != record->NewSize) return "its content is not what was recorded";
+    // The pieces a record lists bound the work its sizes can ask for.
+    auto plausible = [](size_t pieces, int64_t size) {
+        const auto full = static_cast<uint64_t>(size / CopyBackPieceSize);
+        return pieces >= full && pieces - full <= 2;
+    };
+    if (!plausible(record->OldPieces.size(), record->StartSize) ||
+        !plausible(record->NewPieces.size(), record->NewSize))
+        return "its record is damaged";
     const std::vector<int64_t> ends = PieceEnds(record->StartSize, record->NewSize);
     auto piecesWithin = [&ends](int64_t size) {
         return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), size) - ends.begin());
@@ -65,7 +74,6 @@ std::optional<std::string> FinishOne(int dirHandle, const std::string& folderPat
     if (record->OldPieces.size() != piecesWithin(record->StartSize) ||
         record->NewPieces.size() != piecesWithin(record->NewSize))
         return "its record is damaged";
-    if (whole.Size() != record->NewSize) return "its content is not what was recorded";
     const TPieceSums sums = SumPieces(whole, ends, record->NewSize);
     if (sums.Whole != record->NewChecksum || sums.Pieces != record->NewPieces)
         return "its content is not what was recorded";

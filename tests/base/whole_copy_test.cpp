@@ -133,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                         FlipByte(whole, 70000);
                     },
                     "its content is not what was recorded"},
+        TChangeCase{"RecordCutShort",
+                    [](const fs::path&, const fs::path&, const test::TStoppedCopyBack&) {
+                        const fs::path folder = fs::path(std::getenv("XDG_STATE_HOME")) / "lumivo/copy-backs";
+                        for (const auto& entry : fs::directory_iterator(folder))
+                            fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
+                    },
+                    "no record of this user's proves"},
         TChangeCase{"RecordGone",
                     [](const fs::path&, const fs::path&, const test::TStoppedCopyBack&) {
                         fs::remove_all(fs::path(std::getenv("XDG_STATE_HOME")) / "lumivo/copy-backs");
