@@ -62,9 +62,11 @@ bool WriteBackupCopy(const std::string& fileName) {
     if (::fstat(source.Handle(), &info) != 0) Raise("cannot read", fileName, errno);
     size_t slash = backup.find_last_of('/');
     TTempFile copy(slash == std::string::npos ? "." : backup.substr(0, slash + 1), TempFilePrefix);
+    copy.Mark();
     copy.Stream().CopyFrom(source, 0);
     if (::fchmod(copy.Stream().Handle(), info.st_mode & 0777) != 0) Raise("cannot write", copy.Path(), errno);
     copy.Stream().Flush();
+    copy.Unmark();
     // The temporary name goes with the object either way; the link keeps the content.
     return TakeNameIfFree(copy.Path(), backup);
 }

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,27 +73,6 @@ void EnsureStillNamed(const std::string& path, const struct stat& opened) {
         Format("%s changed while saving: another file took its name, which is left as it is", {path}), ESTALE);
 }
 
-// Tells a cleanup that the file is a temporary of this program's and not a user's file of a like
-// name. A file system without user attributes takes none: its leftovers are then never deleted.
-void MarkAsTemporary(const TFileStream& file) noexcept {
-    (void)::fsetxattr(file.Handle(), TempFileMarker.data(), "1", 1, 0);
-}
-
-// Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
-void UnmarkBeforeTheRename(const TFileStream& file) {
-    if (::fremovexattr(file.Handle(), TempFileMarker.data()) != 0) {
-        if (errno == ENODATA || errno == ENOTSUP) return;
-        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Xattr)}), errno);
-    }
-    if (::fsync(file.Handle()) != 0)
-        RaiseOSError(Format("%s: %s failed", {file.FileName(), FileOpName(TFileOp::Sync)}), errno);
-}
-
-bool IsMarkedTemporary(int handle) noexcept {
-    char value[2];
-    return ::fgetxattr(handle, TempFileMarker.data(), value, sizeof value) == 1 && value[0] == '1';
-}
-
 // Gives the new file the original's owner and group, where allowed; answers whether it has both.
 bool TakeOwnerAndGroup(const TFileStream& file, const struct stat& original) {
     struct stat now = StatOf(file);
@@ -143,6 +121,8 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
     // From the first byte written on, the new content may be the only whole copy of the picture
     // (should the copy fail or the process die), so it takes a name no cleaner of leftovers deletes.
     replacement.RenameTo(replacement.Path() + std::string(WholeCopySuffix));
+    // A picture the user may take as it is; only the name tells what it is.
+    replacement.Unmark();
     const std::string folder = replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1);
     // Synced, so that no crash can bring back the old name, which a cleanup of leftovers takes.
     SyncFolder(folder);
@@ -252,7 +232,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     EnsureStillNamed(path, info);
     TTempFile replacement(folder, TempFilePrefix);
     TFileStream& out = replacement.Stream();
-    MarkAsTemporary(out);
+    replacement.Mark();
     save(original, out);
     // The new file may take the original's place only with all of its owner, group and attributes;
     // another link would keep naming the old content.
@@ -260,7 +240,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
     // The copy dropped the mark with every attribute the original lacks; a run killed from here
     // to the rename leaves a leftover that must still be known as one.
-    MarkAsTemporary(out);
+    replacement.Mark();
     // After the owner, whose change clears set-id bits; they come along only with the owner.
     if (replaceable && (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)) {
         RaiseOSError(Format("%s: %s failed", {replacement.Path(), FileOpName(TFileOp::Chmod)}), errno);
@@ -271,7 +251,8 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         return;
     }
     EnsureStillNamed(path, info);
-    UnmarkBeforeTheRename(out);
+    // Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
+    replacement.Unmark();
     // Renamed while still open and locked: a cleanup of leftovers must not take it in between.
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);

@@ -9,6 +9,7 @@
 #include "exif/base/whole_copy.h"
 #include "exif/platform/stream.h"
 #include "exif/platform/stream_persist.h"
+#include "exif/platform/temp_file.h"
 
 namespace lumivo {
 
@@ -46,7 +47,6 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
 // over the original first renames it by adding WholeCopySuffix: from then on it may be the only
 // whole copy of the picture.
 inline constexpr std::string_view TempFilePrefix = ".lumivo-";
-inline constexpr std::string_view TempFileMarker = "user.lumivo.temp";
 
 // Whether a file name is one a save gives its temporary file: the prefix and mkstemp's six letters
 // and digits.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "copy_back_fixtures.h"
+#include "exif/base/file_keeping.h"
 #include "exif/base/update_in_place.h"
 #include "exif/platform/temp_file.h"
 #include "support/test_support.h"
@@ -134,6 +135,16 @@ TEST_P(SavedPicture, NeverCarriesTheTemporaryFilesMark) {
 INSTANTIATE_TEST_SUITE_P(Cases, SavedPicture,
                          testing::Values(TMarkCase{"Renamed", false}, TMarkCase{"CopiedBack", true}),
                          [](const auto& param) { return param.param.name; });
+
+TEST(WriteBackupCopy, TheBackupNeverCarriesTheTemporaryFilesMark) {
+    test::TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    test::WriteFile(photo, test::BytesOf("picture"));
+    ASSERT_TRUE(WriteBackupCopy(photo.string()));
+    EXPECT_EQ(test::ReadFile(dir / "photo_original.jpg"), test::BytesOf("picture"));
+    EXPECT_FALSE(HasMark(dir / "photo_original.jpg"));
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"photo.jpg", "photo_original.jpg"}));
+}
 
 }  // namespace
 }  // namespace lumivo

@@ -91,11 +91,13 @@ TEST_P(ChangedAfterACopyBackStopped, TheWholeCopyIsLeftForTheUserWithAWarning) {
     ASSERT_TRUE(stopped);
     const fs::path whole = dir / stopped->Whole;
     GetParam().change(photo, whole, *stopped);
-    const Bytes before = test::ReadFile(photo), copy = test::ReadFile(whole);
+    const Bytes before = fs::exists(photo) ? test::ReadFile(photo) : Bytes(), copy = test::ReadFile(whole);
 
     const std::vector<std::string> warnings = RemoveLeftoverTempFiles(dir.Path().string());
 
-    EXPECT_EQ(test::ReadFile(photo), before) << "the picture is not touched";
+    if (fs::exists(photo)) {
+        EXPECT_EQ(test::ReadFile(photo), before) << "the picture is not touched";
+    }
     EXPECT_EQ(test::ReadFile(whole), copy) << "the whole copy stays";
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(whole.string()), std::string::npos) << warnings[0];
@@ -128,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::rename(photo.parent_path() / "other.jpg", photo);
                     },
                     "another file than the one the save wrote over"},
+        TChangeCase{"PictureDeleted",
+                    [](const fs::path& photo, const fs::path&, const test::TStoppedCopyBack&) {
+                        fs::remove(photo);
+                        fs::remove(photo.parent_path() / "link.jpg");
+                    },
+                    "is gone, in use or cannot be written"},
         TChangeCase{"WholeCopyEdited",
                     [](const fs::path&, const fs::path& whole, const test::TStoppedCopyBack&) {
                         FlipByte(whole, 70000);
