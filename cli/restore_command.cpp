@@ -134,6 +134,7 @@ TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLi
     run.OnProgress = [&progress](size_t done, size_t total, const TRestoreResult&) {
         progress.Update(done, total);
     };
+    run.OnWarning = [](const std::string& warning) { std::cerr << "warning: " << warning << '\n'; };
     if (options.Debug) {
         run.OnSourceRead = [](const std::string& source) { std::cerr << "debug: read " << source << '\n'; };
     }

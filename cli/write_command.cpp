@@ -1,5 +1,6 @@
 #include "cli/write_command.h"
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ int RunWrite(const TWriteCommandOptions& options) {
     run.CarryIPTC = !options.NoIPTC;
     run.PreserveTime = options.PreserveTime;
     run.Backup = options.Backup;
+    run.OnWarning = [](const std::string& warning) { std::cerr << "warning: " << warning << '\n'; };
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
     return ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
 }

@@ -87,16 +87,22 @@ bool WriteBackupCopy(const std::string& fileName) {
     size_t slash = backup.find_last_of('/');
     TTempFile copy(slash == std::string::npos ? "." : backup.substr(0, slash + 1), TempFilePrefix);
     TFileStream& out = copy.Stream();
+    // Marked as a temporary of this program's, so that a run killed while it is written leaves a
+    // leftover the next cleanup knows.
+    copy.Mark();
     out.CopyFrom(source, 0);
     // Nobody the picture keeps out may read its backup, nor anyone it lets in be kept out; a copy
     // that cannot be given all of that is no backup, and it takes no name until it has it.
     if (!TakeOwnerAndGroup(out, info)) RefuseBackup(fileName, "the copy cannot be given its owner and group");
     if (!CopyExtendedAttributes(source, out))
         RefuseBackup(fileName, "the copy cannot be given its extended attributes (ACL)");
+    // The attributes' copy dropped the mark, which the copy needs until it takes its name.
+    copy.Mark();
     // After the owner, whose change clears set-id bits.
     if (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)
         Raise("cannot write", copy.Path(), errno);
     out.Flush();
+    copy.Unmark();
     // The temporary name goes with the object either way; the link keeps the content.
     if (TakeNameIfFree(copy.Path(), backup)) return true;
     // Taken since it was looked at: only a backup counts as one.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "exif/base/copy_back_record.h"
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/file_owner.h"
 #include "exif/base/folder_entry.h"
@@ -60,6 +61,16 @@ struct stat StatOf(const TFileStream& file) {
     return info;
 }
 
+// Another program may have put a file of its own under the name since the original was opened;
+// that file is theirs, and a save must neither replace it nor report the old inode as saved.
+void EnsureStillNamed(const std::string& path, const struct stat& opened) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        return;
+    throw EInOutError(
+        Format("%s changed while saving: another file took its name, which is left as it is", {path}), ESTALE);
+}
+
 // Never fails the update: after the rename it has succeeded whatever this answers, and a folder
 // that cannot be synced (some file systems refuse) only leaves a name's durability to the system;
 // reporting a failed save would make the caller believe the file is unchanged.
@@ -86,20 +97,28 @@ void ReserveSpace(const TFileStream& file, int64_t size) {
 
 // Writes the finished new content over the original's own inode, so that its owner, group, links
 // and attributes stay.
-void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacement) {
+void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacement, const std::string& path,
+              const struct stat& opened) {
     int64_t size = content.Size();
     ReserveSpace(original, size);
     // From the first byte written on, the new content may be the only whole copy of the picture
-    // (should the copy fail or the process die), so it takes a name no cleaner of leftovers deletes,
-    // and that says which file it belongs over, so that the next cleanup can finish the copy.
-    replacement.RenameTo(replacement.Path() + WholeCopyEnding(original.Handle(), original.FileName()));
+    // (should the copy fail or the process die), so it takes a name no cleaner of leftovers deletes.
+    replacement.RenameTo(replacement.Path() + std::string(WholeCopySuffix));
+    // A picture the user may take as it is; only the name tells what it is.
+    replacement.Unmark();
+    const std::string folder = replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1);
     // Synced, so that no crash can bring back the old name, which a cleanup of leftovers takes.
-    SyncFolder(replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1));
+    SyncFolder(folder);
+    EnsureStillNamed(path, opened);
+    // What lets the next cleanup finish the copy, and only over this file in the state it leaves.
+    const TRecordFolder records = RecordCopyBack(content, original, replacement.Path());
     // Written as someone other than the owner, the file loses its set-id bits to the system.
     original.SetPosition(0);
     content.SetPosition(0);
     bool touched = false;
     try {
+        // Its writes start at whole recorded pieces (a file without holes goes in 1 MiB steps), so
+        // that a stop between two of them leaves whole pieces.
         CopyKeepingHoles(content, original, size, touched);
         touched = true;
         original.SetSize(size);
@@ -108,35 +127,49 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
         // Until the original's first write the picture is as it was, and the copy goes with the
         // object; from then on the copy may be the only whole one, and deleting it would lose the
         // picture.
-        if (!touched) throw;
+        if (!touched) {
+            ::unlink(replacement.Path().c_str());
+            replacement.Keep();
+            ForgetCopyBack(records, content);
+            throw;
+        }
         replacement.Keep();
         auto* ioError = dynamic_cast<const EInOutError*>(&e);
         throw EInOutError(Format("%s was only partly rewritten; its new content is kept in %s: %s",
                                  {original.FileName(), replacement.Path(), e.Message()}),
                           ioError != nullptr ? ioError->ErrorCode() : EIO);
     }
+    // The copy goes before its record: a record without its copy is dropped by the next cleanup.
+    ::unlink(replacement.Path().c_str());
+    replacement.Keep();
+    ForgetCopyBack(records, content);
 }
 
 }  // namespace
 
 bool IsLeftoverName(std::string_view name) {
-    return name.size() == TempFilePrefix.size() + 6 && name.starts_with(TempFilePrefix);
+    if (name.size() != TempFilePrefix.size() + 6 || !name.starts_with(TempFilePrefix)) return false;
+    // mkstemp's characters.
+    return std::all_of(name.begin() + static_cast<ptrdiff_t>(TempFilePrefix.size()), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
-void RemoveLeftoverTempFiles(const std::string& folder) noexcept {
+std::vector<std::string> RemoveLeftoverTempFiles(const std::string& folder) noexcept {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return;
+    if (dir == nullptr) return {};
     const int dirHandle = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsLeftoverName(entry->d_name)) continue;
-        // Only this user's files, only when no save holds them, and only the file still so named.
+        // Only this user's files, only when no save holds them, only the file still so named, and
+        // only one this program made: a user's own file may be named alike.
         int handle = OpenUnheldEntry(dirHandle, entry->d_name, O_RDONLY, true);
         if (handle < 0) continue;
-        ::unlinkat(dirHandle, entry->d_name, 0);
+        if (IsMarkedTemporary(handle)) ::unlinkat(dirHandle, entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(dir);
-    FinishInterruptedCopyBacks(folder);
+    return FinishInterruptedCopyBacks(folder);
 }
 
 void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser) {
@@ -172,22 +205,30 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     TSaveMethod save = ChooseSaveMethod(original, chooser);
 
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    EnsureStillNamed(path, info);
     TTempFile replacement(folder, TempFilePrefix);
     TFileStream& out = replacement.Stream();
+    replacement.Mark();
     save(original, out);
     // The new file may take the original's place only with all of its owner, group and attributes;
     // another link would keep naming the old content.
     bool replaceable =
         info.st_nlink <= 1 && TakeOwnerAndGroup(out, info) && CopyExtendedAttributes(original, out);
+    // The copy dropped the mark with every attribute the original lacks; a run killed from here
+    // to the rename leaves a leftover that must still be known as one.
+    replacement.Mark();
     // After the owner, whose change clears set-id bits; they come along only with the owner.
     if (replaceable && (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), info.st_mode & 07777) != 0)) {
         RaiseOSError(Format("%s: %s failed", {replacement.Path(), FileOpName(TFileOp::Chmod)}), errno);
     }
     out.Flush();
     if (!replaceable) {
-        CopyBack(out, original, replacement);
+        CopyBack(out, original, replacement, path, info);
         return;
     }
+    EnsureStillNamed(path, info);
+    // Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
+    replacement.Unmark();
     // Renamed while still open and locked: a cleanup of leftovers must not take it in between.
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);

@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exif/base/whole_copy.h"
 #include "exif/platform/stream.h"
 #include "exif/platform/stream_persist.h"
+#include "exif/platform/temp_file.h"
 
 namespace lumivo {
 
@@ -32,24 +34,28 @@ void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser);
 // included), it gets its permissions, set-id bits too, and is renamed over the original. Otherwise,
 // and for a file with several hard links, the synced content is copied over the original's own
 // inode, which keeps its owner, group, links and attributes; the system drops set-id bits when
-// someone other than the owner writes. A failure before the rename or the copy-back leaves the
-// original untouched and no temporary file behind. Should the copy-back fail midway, the message
+// someone other than the owner writes. Should another program put a file of its own under the name
+// meanwhile (checked after the lock, before the rename and before the copy-back's first write),
+// the update fails with "changed while saving" and leaves that file alone. A failure before the
+// rename or the copy-back leaves the original untouched and no temporary file behind. Should the copy-back fail midway, the message
 // names the temporary file, which is then kept as the only whole copy. A folder that cannot be
 // synced after the rename does not fail the update.
 void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& chooser);
 
-// A save's temporary file in the target's folder is named TempFilePrefix and six characters, and
-// is locked while the save runs. One that copies back over the original first renames it by adding
-// WholeCopyEnding: from then on it may be the only whole copy of the picture.
+// A save's temporary file in the target's folder is named TempFilePrefix and six characters, carries
+// the extended attribute TempFileMarker, and is locked while the save runs. One that copies back
+// over the original first renames it by adding WholeCopySuffix: from then on it may be the only
+// whole copy of the picture.
 inline constexpr std::string_view TempFilePrefix = ".lumivo-";
 
-// Whether a file name is that of a save's temporary file.
+// Whether a file name is one a save gives its temporary file: the prefix and mkstemp's six letters
+// and digits.
 bool IsLeftoverName(std::string_view name);
 // Cleans up after saves killed or failed in the folder: deletes the temporary files they left
-// behind (this user's, named as a save names them, that no running save holds locked), then
-// finishes the copy-backs they left midway (FinishInterruptedCopyBacks). Never raises; what cannot
-// be looked at or finished stays.
-void RemoveLeftoverTempFiles(const std::string& folder) noexcept;
+// behind (this user's, named as a save names them, carrying the marker, that no running save holds
+// locked), then finishes the copy-backs they left midway (FinishInterruptedCopyBacks). Answers the
+// warnings about whole copies left for the user; never raises; what cannot be looked at stays.
+std::vector<std::string> RemoveLeftoverTempFiles(const std::string& folder) noexcept;
 
 // Saves the object into memory, updates that, and loads the object back from it.
 void UpdateObjectInPlace(IStreamPersist& object, const TGetSaveMethod& chooser);

@@ -2,182 +2,212 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <memory>
-#include <tuple>
-#include <vector>
+#include <optional>
 
+#include "exif/base/copy_back_record.h"
 #include "exif/base/folder_entry.h"
 #include "exif/base/update_in_place.h"
 #include "exif/platform/exceptions.h"
-#include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 
 namespace lumivo {
 
 namespace {
 
-// Ordered so that the copies of one name of one inode lie together.
-struct TFileIdentity {
-    ino_t Inode = 0;
-    uint64_t NameHash = 0;
-    uint64_t Birth = 0;
-    auto operator<=>(const TFileIdentity&) const = default;
-};
+int64_t Nanoseconds(const timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
 
-// FNV-1a: the name only has to tell files apart, not resist anyone.
-uint64_t NameHash(std::string_view name) {
-    uint64_t hash = 14695981039346656037u;
-    for (char c : name) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 1099511628211u;
+// Whether the picture holds what only a copy-back stopped midway leaves: every piece the old or
+// the new one, a size one of the two or where writing stopped between them, and something written.
+bool HoldsOnlyOldAndNew(TFileStream& target, const TCopyBackRecord& record, const std::vector<int64_t>& ends) {
+    const int64_t size = target.Size();
+    const bool between = std::min(record.StartSize, record.NewSize) < size &&
+                         size < std::max(record.StartSize, record.NewSize) &&
+                         std::binary_search(ends.begin(), ends.end(), size);
+    if (size != record.StartSize && size != record.NewSize && !between) return false;
+    const TPieceSums now = SumPieces(target, ends, size);
+    bool written = size != record.StartSize;
+    for (size_t i = 0; i < now.Pieces.size(); ++i) {
+        const bool isOld = i < record.OldPieces.size() && now.Pieces[i] == record.OldPieces[i];
+        const bool isNew = i < record.NewPieces.size() && now.Pieces[i] == record.NewPieces[i];
+        if (!isOld && !isNew) return false;
+        if (isNew && !isOld) written = true;
     }
-    return hash;
+    // Old and new the same, and already written.
+    if (size == record.NewSize && now.Pieces == record.NewPieces) written = true;
+    return written;
 }
 
-// Birth time in nanoseconds, 0 where the file system keeps none.
-uint64_t BirthTime(int handle) {
-    struct statx info {};
-    if (::statx(handle, "", AT_EMPTY_PATH, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0)
-        return 0;
-    return static_cast<uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec;
-}
+// Finishes one copy-back, or answers why its whole copy is not applied.
+std::optional<std::string> FinishOne(int dirHandle, const std::string& folderPath, const std::string& name,
+                                     TFileStream& whole, int records) {
+    struct stat wholeInfo {};
+    if (::fstat(whole.Handle(), &wholeInfo) != 0) return "it cannot be looked at";
+    if (records < 0) return "there is no private record folder to prove which picture it belongs over";
+    const std::optional<TCopyBackRecord> record =
+        ReadCopyBackRecord(records, wholeInfo.st_dev, wholeInfo.st_ino);
+    if (!record || record->Folder != folderPath || record->WholeName != name ||
+        record->TargetName.empty() || record->TargetName.find('/') != std::string::npos)
+        return "no record of this user's proves which picture it belongs over";
 
-template <class T>
-bool ParseNumber(std::string_view& text, T& value, int base) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end == text.data()) return false;
-    text.remove_prefix(static_cast<size_t>(end - text.data()));
-    return true;
-}
-
-// ".lumivo-XXXXXX.INODE.BIRTH.NAMEHASH.whole"
-bool ParseWholeCopyName(std::string_view name, TFileIdentity& identity) {
-    const size_t fieldsAt = TempFilePrefix.size() + 6;
-    if (!name.starts_with(TempFilePrefix) || !name.ends_with(WholeCopySuffix) || name.size() <= fieldsAt)
-        return false;
-    std::string_view fields = name.substr(fieldsAt, name.size() - fieldsAt - WholeCopySuffix.size());
-    auto dot = [&fields] {
-        if (fields.empty() || fields.front() != '.') return false;
-        fields.remove_prefix(1);
-        return true;
+    if (whole.Size() != record->NewSize) return "its content is not what was recorded";
+    // The pieces a record lists bound the work its sizes can ask for.
+    auto plausible = [](size_t pieces, int64_t size) {
+        const auto full = static_cast<uint64_t>(size / CopyBackPieceSize);
+        return pieces >= full && pieces - full <= 2;
     };
-    return dot() && ParseNumber(fields, identity.Inode, 10) && dot() &&
-           ParseNumber(fields, identity.Birth, 10) && dot() && ParseNumber(fields, identity.NameHash, 16) &&
-           fields.empty();
+    if (!plausible(record->OldPieces.size(), record->StartSize) ||
+        !plausible(record->NewPieces.size(), record->NewSize))
+        return "its record is damaged";
+    const std::vector<int64_t> ends = PieceEnds(record->StartSize, record->NewSize);
+    auto piecesWithin = [&ends](int64_t size) {
+        return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), size) - ends.begin());
+    };
+    if (record->OldPieces.size() != piecesWithin(record->StartSize) ||
+        record->NewPieces.size() != piecesWithin(record->NewSize))
+        return "its record is damaged";
+    const TPieceSums sums = SumPieces(whole, ends, record->NewSize);
+    if (sums.Whole != record->NewChecksum || sums.Pieces != record->NewPieces)
+        return "its content is not what was recorded";
+
+    const std::string& targetName = record->TargetName;
+    // The picture may be another user's: a save that could not give a new file its owner copies back.
+    const int targetHandle = OpenUnheldEntry(dirHandle, targetName.c_str(), O_RDWR, false);
+    if (targetHandle < 0) return Format("%s is gone, in use or cannot be written", {targetName});
+    TFileStream target(targetHandle, folderPath + targetName);
+    struct stat targetInfo {};
+    if (::fstat(targetHandle, &targetInfo) != 0 || targetInfo.st_dev != record->TargetDevice ||
+        targetInfo.st_ino != record->TargetInode)
+        return Format("%s is another file than the one the save wrote over", {targetName});
+    // A recorded lack of a birth time proves nothing where the file system reports one.
+    if (BirthTimeOf(targetHandle) != record->TargetBirth)
+        return Format("%s was made anew since the save", {targetName});
+    const bool untouched = targetInfo.st_size == record->StartSize &&
+                           Nanoseconds(targetInfo.st_mtim) == record->StartModified &&
+                           Nanoseconds(targetInfo.st_ctim) == record->StartChanged;
+    if (!untouched && !HoldsOnlyOldAndNew(target, *record, ends))
+        return Format("%s was changed since the save began", {targetName});
+
+    target.SetPosition(0);
+    whole.SetPosition(0);
+    target.CopyFrom(whole, 0);
+    target.SetSize(record->NewSize);
+    target.Flush();
+    // The copy goes first: a record whose copy is gone is dropped by a later cleanup, while a copy
+    // without its record would only be named in warnings.
+    ::unlinkat(dirHandle, name.c_str(), 0);
+    (void)::fsync(dirHandle);
+    RemoveCopyBackRecord(records, wholeInfo.st_dev, wholeInfo.st_ino);
+    return std::nullopt;
 }
 
-// Copies the whole copy over the file and answers whether it did; any failure leaves the copy the
-// picture's whole version.
-bool FinishCopyBack(int dirHandle, const std::string& wholeName, const std::string& targetName,
-                    const TFileIdentity& identity) {
-    int wholeHandle = OpenUnheldEntry(dirHandle, wholeName.c_str(), O_RDONLY, true);
-    if (wholeHandle < 0) return false;
-    TFileStream whole(wholeHandle, wholeName);
-    // The file may be another user's: a save that could not give a new file its owner copies back.
-    int targetHandle = OpenUnheldEntry(dirHandle, targetName.c_str(), O_RDWR, false);
-    if (targetHandle < 0) return false;
-    TFileStream target(targetHandle, targetName);
-    struct stat wholeInfo {
-    }, targetInfo{};
-    if (::fstat(wholeHandle, &wholeInfo) != 0 || ::fstat(targetHandle, &targetInfo) != 0 ||
-        targetInfo.st_ino != identity.Inode || targetInfo.st_dev != wholeInfo.st_dev ||
-        (identity.Birth != 0 && BirthTime(targetHandle) != identity.Birth))
-        return false;
-    try {
-        target.CopyFrom(whole, 0);
-        target.SetSize(whole.Size());
-        target.Flush();
-    } catch (const Exception&) {
-        return false;
+// Drops the records of this folder whose whole copies are gone.
+void DropOrphanRecords(int records, int dirHandle, const std::string& folderPath) {
+    for (const auto& [device, inode] : ListCopyBackRecords(records)) {
+        const std::optional<TCopyBackRecord> record = ReadCopyBackRecord(records, device, inode);
+        if (!record || record->Folder != folderPath) continue;
+        struct stat info {};
+        const bool gone = ::fstatat(dirHandle, record->WholeName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                              ? info.st_dev != device || info.st_ino != inode
+                              : errno == ENOENT;
+        if (gone) RemoveCopyBackRecord(records, device, inode);
     }
-    return true;
 }
-
-struct TWholeCopy {
-    std::string Name;
-    timespec Written{};
-};
 
 }  // namespace
 
-std::string WholeCopyEnding(int handle, const std::string& fileName) {
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) {
-        int error = errno;
-        throw EInOutError(Format("%s: %s", {fileName, std::strerror(error)}), error);
+TRecordFolder RecordCopyBack(TFileStream& whole, TFileStream& original, const std::string& wholePath) noexcept {
+    TRecordFolder records = OpenCopyBackRecords();
+    if (!records) return records;
+    try {
+        struct stat wholeInfo {}, targetInfo{};
+        if (::fstat(whole.Handle(), &wholeInfo) != 0 || ::fstat(original.Handle(), &targetInfo) != 0)
+            throw EInOutError(wholePath, errno);
+        const size_t slash = wholePath.find_last_of('/');
+        const std::string& targetPath = original.FileName();
+        if (slash == std::string::npos || targetPath.compare(0, slash + 1, wholePath, 0, slash + 1) != 0)
+            throw EInOutError(wholePath + ": not beside " + targetPath, EINVAL);
+        TCopyBackRecord record;
+        record.Folder = wholePath.substr(0, slash + 1);
+        record.WholeName = wholePath.substr(slash + 1);
+        record.WholeDevice = wholeInfo.st_dev;
+        record.WholeInode = wholeInfo.st_ino;
+        record.TargetName = targetPath.substr(slash + 1);
+        record.TargetDevice = targetInfo.st_dev;
+        record.TargetInode = targetInfo.st_ino;
+        record.TargetBirth = BirthTimeOf(original.Handle());
+        record.StartSize = targetInfo.st_size;
+        record.StartModified = Nanoseconds(targetInfo.st_mtim);
+        record.StartChanged = Nanoseconds(targetInfo.st_ctim);
+        record.NewSize = whole.Size();
+        const std::vector<int64_t> ends = PieceEnds(record.StartSize, record.NewSize);
+        TPieceSums created = SumPieces(whole, ends, record.NewSize);
+        record.NewChecksum = created.Whole;
+        record.NewPieces = std::move(created.Pieces);
+        record.OldPieces = SumPieces(original, ends, record.StartSize).Pieces;
+        WriteCopyBackRecord(records.Handle(), record);
+        return records;
+    } catch (const std::exception&) {
+        return {};
     }
-    const std::string_view name = std::string_view(fileName).substr(fileName.find_last_of('/') + 1);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(name)));
-    return "." + std::to_string(info.st_ino) + "." + std::to_string(BirthTime(handle)) + "." + hash +
-           std::string(WholeCopySuffix);
 }
 
-void FinishInterruptedCopyBacks(const std::string& folder) noexcept {
+void ForgetCopyBack(const TRecordFolder& records, TFileStream& whole) noexcept {
+    struct stat info {};
+    if (records && ::fstat(whole.Handle(), &info) == 0)
+        RemoveCopyBackRecord(records.Handle(), info.st_dev, info.st_ino);
+}
+
+std::vector<std::string> FinishInterruptedCopyBacks(const std::string& folder) noexcept {
+    std::vector<std::string> warnings;
     try {
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
-                                                &::closedir);
-        if (!dir) return;
+        std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), &std::free);
+        if (!resolved) return warnings;
+        std::string folderPath = resolved.get();
+        if (folderPath.back() != '/') folderPath += '/';
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folderPath.c_str()), &::closedir);
+        if (!dir) return warnings;
         const int dirHandle = ::dirfd(dir.get());
-        // Each file's whole copies, newest last; then the name each file goes by.
-        std::map<TFileIdentity, std::vector<TWholeCopy>> copies;
-        std::map<TFileIdentity, std::string> targets;
+        std::vector<std::string> names;
         while (const dirent* entry = ::readdir(dir.get())) {
-            TFileIdentity identity;
-            struct stat info {};
-            // Only this user's own whole copies count, as a save leaves them (one name, a regular
-            // file): in a shared folder another user's file of such a name must neither stand in
-            // for one nor keep one from being finished.
-            if (ParseWholeCopyName(entry->d_name, identity) &&
-                ::fstatat(dirHandle, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1)
-                copies[identity].push_back({entry->d_name, info.st_mtim});
+            std::string_view name = entry->d_name;
+            if (name.starts_with(TempFilePrefix) && name.ends_with(WholeCopySuffix)) names.emplace_back(name);
         }
-        if (!copies.empty()) {
-            // Only inodes that have copies are looked at further, and each name is hashed once.
-            ::rewinddir(dir.get());
-            while (const dirent* entry = ::readdir(dir.get())) {
-                std::string_view name = entry->d_name;
-                if (name.starts_with(TempFilePrefix)) continue;
-                auto first = copies.lower_bound(TFileIdentity{entry->d_ino, 0, 0});
-                if (first == copies.end() || first->first.Inode != entry->d_ino) continue;
-                const uint64_t hash = NameHash(name);
-                for (auto it = copies.lower_bound(TFileIdentity{entry->d_ino, hash, 0});
-                     it != copies.end() && it->first.Inode == entry->d_ino && it->first.NameHash == hash;
-                     ++it)
-                    targets.emplace(it->first, name);
+        std::sort(names.begin(), names.end());
+        const TRecordFolder records = OpenCopyBackRecords();
+        for (const std::string& name : names) {
+            // Only this user's own copies, as a save leaves them; another user's file of such a
+            // name is none of this program's business. One a running save holds is its own.
+            const int handle = OpenUnheldEntry(dirHandle, name.c_str(), O_RDONLY, true);
+            if (handle < 0) continue;
+            TFileStream whole(handle, folderPath + name);
+            std::optional<std::string> reason;
+            try {
+                reason = FinishOne(dirHandle, folderPath, name, whole, records.Handle());
+            } catch (const Exception& e) {
+                reason = e.Message();
+            }
+            if (reason) {
+                warnings.push_back(Format(
+                    "%s%s was not applied: %s. It holds the new content an interrupted save meant for a "
+                    "picture in this folder and is left for you to use or delete",
+                    {folderPath, name, *reason}));
             }
         }
-        for (auto& [identity, wholes] : copies) {
-            auto target = targets.find(identity);
-            if (target == targets.end()) continue;
-            std::sort(wholes.begin(), wholes.end(), [](const TWholeCopy& a, const TWholeCopy& b) {
-                return std::tie(a.Written.tv_sec, a.Written.tv_nsec) <
-                       std::tie(b.Written.tv_sec, b.Written.tv_nsec);
-            });
-            if (!FinishCopyBack(dirHandle, wholes.back().Name, target->second, identity)) continue;
-            // The older copies are older versions of what the file now holds.
-            for (const TWholeCopy& whole : wholes) {
-                int handle = OpenUnheldEntry(dirHandle, whole.Name.c_str(), O_RDONLY, true);
-                if (handle < 0) continue;
-                ::unlinkat(dirHandle, whole.Name.c_str(), 0);
-                ::close(handle);
-            }
-            ::fsync(dirHandle);
-        }
+        if (records) DropOrphanRecords(records.Handle(), dirHandle, folderPath);
     } catch (const std::exception&) {
         // Out of memory: the whole copies wait for the next cleanup.
     }
+    return warnings;
 }
 
 }  // namespace lumivo

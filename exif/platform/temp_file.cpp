@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,27 @@ void TTempFile::RenameTo(const std::string& path) {
 
 void TTempFile::Close() {
     FStream.reset();
+}
+
+void TTempFile::Mark() noexcept {
+    (void)::fsetxattr(FStream->Handle(), TempFileMarker.data(), "1", 1, 0);
+}
+
+void TTempFile::Unmark() {
+    int handle = FStream->Handle();
+    if (::fremovexattr(handle, TempFileMarker.data()) != 0) {
+        if (errno == ENODATA || errno == ENOTSUP) return;
+    } else if (::fsync(handle) == 0) {
+        return;
+    }
+    int error = errno;
+    throw EInOutError(
+        Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Xattr), std::strerror(error)}), error);
+}
+
+bool IsMarkedTemporary(int handle) noexcept {
+    char value[2];
+    return ::fgetxattr(handle, TempFileMarker.data(), value, sizeof value) == 1 && value[0] == '1';
 }
 
 TTempFile::~TTempFile() {

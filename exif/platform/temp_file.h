@@ -12,6 +12,11 @@
 
 namespace lumivo {
 
+// The extended attribute that marks a temporary file of this program's.
+inline constexpr std::string_view TempFileMarker = "user.lumivo.temp";
+// Whether the open file carries the mark.
+bool IsMarkedTemporary(int handle) noexcept;
+
 // The user's folder for temporary files: TMPDIR when set, else /tmp.
 std::string TemporaryDirectory();
 
@@ -32,6 +37,13 @@ public:
     void Keep() { FKeep = true; }
     // Gives the file another name in the same folder; raises EInOutError when it cannot.
     void RenameTo(const std::string& path);
+    // Sets TempFileMarker, which tells a cleaner that a file of such a name is one of this
+    // program's temporaries and not a user's file of a like name. A file system without user
+    // attributes takes none; its leftovers are then never taken for such.
+    void Mark() noexcept;
+    // Drops the mark, synced, before the file takes a name of its own (a picture's, a backup's);
+    // raises EInOutError when it cannot.
+    void Unmark();
 
 private:
     std::string FPath;

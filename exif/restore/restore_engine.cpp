@@ -114,7 +114,7 @@ std::vector<TWorkUnit> JoinSharingFiles(std::vector<TWorkGroup> groups,
 }
 
 // What saves killed before in the destinations' folders left behind goes first, once a folder.
-void RemoveLeftovers(std::span<const std::string> files) {
+void RemoveLeftovers(std::span<const std::string> files, const TRestoreOptions& options) {
     std::set<std::string> folders;
     for (const std::string& name : files) {
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
@@ -122,7 +122,10 @@ void RemoveLeftovers(std::span<const std::string> files) {
         std::string path = resolved.get();
         folders.insert(path.substr(0, path.find_last_of('/') + 1));
     }
-    for (const std::string& folder : folders) RemoveLeftoverTempFiles(folder);
+    for (const std::string& folder : folders) {
+        for (const std::string& warning : RemoveLeftoverTempFiles(folder))
+            if (options.OnWarning) options.OnWarning(warning);
+    }
 }
 
 // A run over paired folders works on the files the pairing found, never on what a link put in
@@ -215,7 +218,7 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
         results[i].Source = sourceNames[i];
     }
     if (files.empty()) return results;
-    RemoveLeftovers(files);
+    RemoveLeftovers(files, options);
 
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, units.size());
     std::atomic<size_t> nextUnit{0};

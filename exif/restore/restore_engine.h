@@ -72,6 +72,9 @@ struct TRestoreOptions {
     TRestoreProgress OnProgress;
     // Called once each time a source file is read, never by two threads at once.
     std::function<void(const std::string& source)> OnSourceRead;
+    // Called with what the user should know but that fails no destination (a whole copy an
+    // interrupted save left that cannot be applied), before the destinations are worked on.
+    std::function<void(const std::string& warning)> OnWarning;
 };
 
 // Destinations that take their metadata from one source.

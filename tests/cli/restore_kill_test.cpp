@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "exif/model/exif_data.h"
 #include "restore/picture_fixtures.h"
 #include "support/jpeg_fixtures.h"
+#include "support/cli_runner.h"
 #include "support/shell.h"
 #include "support/test_support.h"
 
@@ -203,6 +205,7 @@ TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
     EXPECT_GT(at, 10u) << "a run was stopped at each of its steps";
     // What a stopped run left goes with the next one.
     test::WriteFile(dir / ".lumivo-a1b2c3", original);
+    ASSERT_EQ(::setxattr((dir / ".lumivo-a1b2c3").c_str(), TempFileMarker.data(), "1", 1, 0), 0);
     ASSERT_EQ(Wait(StartRestore(source.string(), {photo}, options)), 0);
     EXPECT_TRUE(Leftovers(dir.Path()).empty());
 }
@@ -212,6 +215,24 @@ INSTANTIATE_TEST_SUITE_P(RestoreKilled, RestoreKilledAtEveryStep,
                                          TKillCase{"CopyBack", true, false},
                                          TKillCase{"Backup", false, true}),
                          [](const testing::TestParamInfo<TKillCase>& param) { return param.param.name; });
+
+TEST(RestoreLeftovers, AWholeCopyThatProvesNothingIsNamedInAWarningAndLeftAlone) {
+    // Named as an interrupted copy-back names its whole copy, but with no record behind it.
+    const fs::path source = test::CorpusDir() / "jpeg/Canon_40D.jpg";
+    test::TScratchDir dir;
+    const fs::path photo = dir / "photo.jpg", whole = dir / ".lumivo-Ab12Cd.whole";
+    const Bytes original = test::EditedCopy(test::CorpusDir() / "jpeg/DSCN0010.jpg");
+    test::WriteFile(photo, original);
+    test::WriteFile(whole, test::BytesOf("not what the picture should hold"));
+    for (const char* command : {"restore", "write"}) {
+        SCOPED_TRACE(command);
+        const test::TRunWithErrors run = test::RunCliWithErrors(dir.Path(), {command, source.string(), photo.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: " + whole.string() + " was not applied"), std::string::npos) << run.err;
+        EXPECT_EQ(test::ReadFile(whole), test::BytesOf("not what the picture should hold"));
+        EXPECT_EQ(MakeOf(photo), MakeOf(source));
+    }
+}
 
 }  // namespace
 }  // namespace lumivo

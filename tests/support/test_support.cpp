@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -159,6 +160,23 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+namespace {
+
+// Saves write records of their copy-backs into the user's state folder: a test process and the
+// programs it starts keep theirs in a folder of their own, never in the real home.
+struct TPrivateStateHome {
+    TScratchDir Dir;
+    pid_t Owner = ::getpid();
+    TPrivateStateHome() { ::setenv("XDG_STATE_HOME", Dir.Path().c_str(), 1); }
+    ~TPrivateStateHome() {
+        // A forked child that exits must not take the parent's folder with it.
+        if (::getpid() != Owner) Dir.Release();
+    }
+};
+const TPrivateStateHome PrivateStateHome;
+
+}  // namespace
+
 TScratchDir::TScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumivo-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch folder");
@@ -166,6 +184,7 @@ TScratchDir::TScratchDir() {
 }
 
 TScratchDir::~TScratchDir() {
+    if (FPath.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(FPath, ignored);
 }

@@ -96,6 +96,8 @@ public:
     const std::filesystem::path& Path() const { return FPath; }
     std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
     std::vector<std::string> FileNames() const;
+    // The folder is no longer removed by this object.
+    void Release() { FPath.clear(); }
 
 private:
     std::filesystem::path FPath;
