@@ -167,18 +167,22 @@ TEST(WriteBackupCopy, TheCopyHasThePicturesOwnerModeACLAndAttributes) {
     const fs::path photo = dir / "photo.jpg", backup = dir / "photo_original.jpg";
     test::WriteFile(photo, test::BytesOf("private"));
     ASSERT_EQ(::chmod(photo.c_str(), 0600), 0);
-    if (!test::SetAttribute(photo, "user.lumivo", std::string("kept\0", 5)))
+    if (!test::SetAttribute(photo, "user.lumivo", std::string("kept\0", 5))) {
         GTEST_SKIP() << "no user attributes here";
+    }
     // Read by one named user only, whatever the group bits of a file without it say.
     if (!test::SetAttribute(photo, "system.posix_acl_access",
                             test::Acl({{UserObj, 6, NoId},
                                        {User, 4, OwnerId + 1},
                                        {GroupObj, 0, NoId},
                                        {Mask, 4, NoId},
-                                       {Other, 0, NoId}})))
+                                       {Other, 0, NoId}}))) {
         GTEST_SKIP() << "no ACLs here";
+    }
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(photo.c_str(), OwnerId, OwnerId), 0);
+    if (root) {
+        ASSERT_EQ(::chown(photo.c_str(), OwnerId, OwnerId), 0);
+    }
     const struct stat original = StatOf(photo);
 
     ASSERT_TRUE(WriteBackupCopy(photo.string()));
@@ -188,7 +192,9 @@ TEST(WriteBackupCopy, TheCopyHasThePicturesOwnerModeACLAndAttributes) {
     EXPECT_EQ(copy.st_mode & 07777, original.st_mode & 07777);
     EXPECT_EQ(copy.st_uid, original.st_uid);
     EXPECT_EQ(copy.st_gid, original.st_gid);
-    if (root) EXPECT_EQ(copy.st_uid, OwnerId);
+    if (root) {
+        EXPECT_EQ(copy.st_uid, OwnerId);
+    }
     EXPECT_EQ(test::Attribute(backup, "system.posix_acl_access"),
               test::Attribute(photo, "system.posix_acl_access"));
     EXPECT_EQ(test::Attribute(backup, "user.lumivo"), std::string("kept\0", 5));
