@@ -43,9 +43,10 @@ bool TakeNameIfFree(const std::string& copy, const std::string& name) {
     throw EInOutError(Format("cannot keep a backup of %s: %s", {fileName, why}), EPERM);
 }
 
-// Whether a backup from an earlier run has the name: only a regular file of its own counts. Raises
-// for anything else there, which would leave the file without one: a link (whose target may be
-// anyone's file), a folder, a pipe, or the file itself under another name.
+// Whether a backup from an earlier run has the name: only a regular file of its own counts, with one
+// name and the picture's owner. Raises for anything else there, which would leave the file without
+// one: a link (whose target may be anyone's file), a folder, a pipe, the file itself under another
+// name, another owner's file.
 bool EarlierBackupStands(const std::string& fileName, const std::string& backup, const struct stat& file) {
     struct stat there {};
     if (::lstat(backup.c_str(), &there) != 0) {
@@ -61,6 +62,12 @@ bool EarlierBackupStands(const std::string& fileName, const std::string& backup,
         what = "no regular file";
     else if (there.st_dev == file.st_dev && there.st_ino == file.st_ino)
         what = "the file itself under another name";
+    // A backup has one name and the picture's owner: a hard link would let another file's content
+    // pass for the old picture, and anyone may plant a file of their own in a shared folder.
+    else if (there.st_nlink != 1)
+        what = "a hard link to another file";
+    else if (there.st_uid != file.st_uid)
+        what = "another owner's file";
     if (what == nullptr) return true;
     throw EInOutError(
         Format("cannot keep a backup of %s: %s stands at its name and is %s", {fileName, backup, what}),

@@ -226,9 +226,10 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         CopyBack(out, original, replacement, path, info);
         return;
     }
-    EnsureStillNamed(path, info);
     // Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
     replacement.Unmark();
+    // Looked at last, as close to the rename as it gets.
+    EnsureStillNamed(path, info);
     // Renamed while still open and locked: a cleanup of leftovers must not take it in between.
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);

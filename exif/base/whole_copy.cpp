@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "exif/base/copy_back_record.h"
 #include "exif/base/folder_entry.h"
 #include "exif/base/update_in_place.h"
+#include "exif/platform/checked_math.h"
 #include "exif/platform/exceptions.h"
 #include "exif/platform/format.h"
 
@@ -21,8 +23,21 @@ namespace lumivo {
 
 namespace {
 
+// Anyone who may write a file may set its times, to ones that 64-bit nanoseconds cannot hold; those
+// answer Unrepresentable, which no comparison takes for a match.
+constexpr int64_t Unrepresentable = std::numeric_limits<int64_t>::min();
+
 int64_t Nanoseconds(const timespec& time) {
-    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    int64_t nanoseconds;
+    if (!CheckedMultiply(static_cast<int64_t>(time.tv_sec), int64_t{1000000000}, nanoseconds) ||
+        !CheckedAdd(nanoseconds, static_cast<int64_t>(time.tv_nsec), nanoseconds))
+        return Unrepresentable;
+    return nanoseconds;
+}
+
+bool SameTime(const timespec& time, int64_t recorded) {
+    const int64_t nanoseconds = Nanoseconds(time);
+    return nanoseconds != Unrepresentable && nanoseconds == recorded;
 }
 
 // Whether the picture holds what only a copy-back stopped midway leaves: every piece the old or
@@ -91,8 +106,8 @@ std::optional<std::string> FinishOne(int dirHandle, const std::string& folderPat
     if (BirthTimeOf(targetHandle) != record->TargetBirth)
         return Format("%s was made anew since the save", {targetName});
     const bool untouched = targetInfo.st_size == record->StartSize &&
-                           Nanoseconds(targetInfo.st_mtim) == record->StartModified &&
-                           Nanoseconds(targetInfo.st_ctim) == record->StartChanged;
+                           SameTime(targetInfo.st_mtim, record->StartModified) &&
+                           SameTime(targetInfo.st_ctim, record->StartChanged);
     if (!untouched && !HoldsOnlyOldAndNew(target, *record, ends))
         return Format("%s was changed since the save began", {targetName});
 

@@ -190,8 +190,10 @@ TExifTag::TExifTag(TExifSection* section, const TTiffTagInfo& info, ITiffParser&
     if (FWellFormed) {
         FDataType = static_cast<TTiffDataType>(info.DataType);
         FElementCount = info.ElementCount;
-        FData.resize(static_cast<size_t>(info.DataSize()));
-        if (!FData.empty()) parser.ReadTagData(info, FData.data());
+        ReadTagDataInPieces(parser, info, [this](size_t size) {
+            FData.resize(size);
+            return FData.data();
+        });
     }
     FOriginalDataOffset = info.DataOffset;
     FOriginalDataSize = DataSize();

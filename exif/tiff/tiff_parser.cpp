@@ -322,13 +322,35 @@ bool TFoundTiffDirectory::LoadThumbnailInto(IStreamPersist& dest) {
     }
 }
 
+void ReadTagDataInPieces(ITiffParser& parser, const TTiffTagInfo& info,
+                         const std::function<uint8_t*(size_t size)>& resize) {
+    constexpr int32_t PieceSize = 1 << 20;  // a whole number of elements of every type
+    const int32_t size = info.DataSize();
+    if (size <= 0) return;
+    const int32_t elementSize = ElementSizeTable[info.DataType];
+    size_t held = 0;
+    uint8_t* memory = nullptr;
+    for (int32_t done = 0; done < size;) {
+        const int32_t n = std::min(size - done, PieceSize);
+        TTiffTagInfo piece = info;
+        if (!CheckedAdd(info.DataOffset, static_cast<uint32_t>(done), piece.DataOffset)) throw EReadError();
+        piece.ElementCount = n / elementSize;
+        const size_t needed = static_cast<size_t>(done) + static_cast<size_t>(n);
+        if (held < needed) {
+            held = std::min(static_cast<size_t>(size), std::max(needed, 2 * held));
+            memory = resize(held);
+        }
+        parser.ReadTagData(piece, memory + done);
+        done += n;
+    }
+}
+
 TFoundTiffTag::TFoundTiffTag(std::shared_ptr<TFoundTiffDirectory> parent, int index)
     : FParent(std::move(parent)), FInfo((*FParent->TagInfo())[static_cast<size_t>(index)]) {
-    int32_t size = FInfo.DataSize();
-    if (size > 0) {
-        Data().SetSize(size);
-        FParent->Parser()->ReadTagData(FInfo, Data().Memory());
-    }
+    ReadTagDataInPieces(*FParent->Parser(), FInfo, [this](size_t size) {
+        Data().SetSize(static_cast<int64_t>(size));
+        return Data().Memory();
+    });
     Data().DisableChanges = true;
 }
 

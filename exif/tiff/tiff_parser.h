@@ -3,7 +3,9 @@
 // load errors. Only a malformed header raises EInvalidTiffData.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -110,6 +112,13 @@ public:
     virtual bool OpenSubDirectory(const std::shared_ptr<ITiffDirectory>& parent, const TTiffTagInfo& info,
                                   std::shared_ptr<IFoundTiffDirectory>& directory) = 0;
 };
+
+// Reads the entry's value into memory that resize(n) makes n bytes long (keeping what it held) and
+// answers. A large value goes piece by piece, so that a count the file backs with no bytes (a sparse
+// file, a stream that holds only so much) fails once the bytes run out instead of first taking the
+// memory the count claims; the memory grows by doubling and ends at the value's size.
+void ReadTagDataInPieces(ITiffParser& parser, const TTiffTagInfo& info,
+                         const std::function<uint8_t*(size_t size)>& resize);
 
 class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTiffParser> {
 public:

@@ -99,6 +99,7 @@ TEST_P(WriteBackupCopyOverWhatStands, CountsOnlyARegularFileOfItsOwn) {
     test::WriteFile(photo, test::BytesOf("picture"));
     test::WriteFile(elsewhere, test::BytesOf("someone else's"));
     c.make(photo, backup, elsewhere);
+    if (IsSkipped()) return;
     const std::vector<std::string> names = dir.FileNames();
     const struct stat before = StatOf(backup);
 
@@ -157,7 +158,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const fs::path& photo, const fs::path& backup, const fs::path&) {
                                       fs::create_hard_link(photo, backup);
                                   },
-                                  "the file itself under another name"}),
+                                  "the file itself under another name"},
+                    TStandingCase{"AHardLinkToAFileElsewhere",
+                                  [](const fs::path&, const fs::path& backup, const fs::path& elsewhere) {
+                                      fs::create_hard_link(elsewhere, backup);
+                                  },
+                                  "a hard link to another file"},
+                    // Planted in a shared folder by someone else.
+                    TStandingCase{"AnotherOwnersFile",
+                                  [](const fs::path&, const fs::path& backup, const fs::path&) {
+                                      test::WriteFile(backup, test::BytesOf("unrelated"));
+                                      if (::chown(backup.c_str(), 65534, 65534) != 0)
+                                          GTEST_SKIP() << "giving a file away needs root";
+                                  },
+                                  "another owner's file"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // A backup anyone the picture keeps out could read would disclose it, and one that keeps out

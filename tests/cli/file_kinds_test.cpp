@@ -15,7 +15,10 @@
 
 #include "exif/platform/file_stream.h"
 #include "restore/picture_fixtures.h"
+#include "exif/tiff/tag_ids.h"
+#include "exif/tiff/tiff_types.h"
 #include "support/shell.h"
+#include "support/tiff_builder.h"
 #include "support/test_support.h"
 
 namespace lumivo {
@@ -259,6 +262,27 @@ TEST(SparseInput, AHugeFileWithoutAPictureFailsAtOnce) {
         EXPECT_EQ(forHuge.status, 1) << forHuge.err;
         EXPECT_EQ(forHuge.status, forSmall.status);
         EXPECT_EQ(Replaced(forHuge.err, huge.string(), small.string()), forSmall.err);
+        EXPECT_EQ(test::ReadFile(edit), content);
+    }
+}
+
+// A value whose count claims more than a gigabyte of a sparse file is read only as far as a source
+// may hold: the source is refused with the limit named, before a gigabyte is taken.
+TEST(SparseInput, AValueClaimingMoreThanASourceMayHoldRefusesTheSource) {
+    test::TScratchDir dir;
+    constexpr int32_t Claimed = 1500000000;
+    const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 6, test::Ascii("Canon")},
+                                                 {ttXMP, tdByte, Claimed, {}, -1, 8u}}}});
+    const fs::path source = dir / "claims.tif", edit = dir / "edit.jpg";
+    test::WriteFile(source, tiff);
+    fs::resize_file(source, uintmax_t{2} << 30);
+    const Bytes content = test::EditedCopy(Corpus("jpeg/DSCN0010.jpg"));
+    test::WriteFile(edit, content);
+    for (const char* command : {"restore", "write"}) {
+        SCOPED_TRACE(command);
+        TCliRun run = RunCli(dir.Path(), {command, source.string(), edit.string()});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE((run.out + run.err).find("MiB one source may hold"), std::string::npos) << run.out << run.err;
         EXPECT_EQ(test::ReadFile(edit), content);
     }
 }
