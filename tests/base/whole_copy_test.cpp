@@ -29,6 +29,14 @@ using test::TScratchDir;
 using test::TSmallFileSystem;
 using test::TStopAt;
 
+// A picture with a second name in the folder, so that a save copies back over it.
+fs::path LinkedPicture(const fs::path& folder) {
+    const fs::path photo = folder / "photo.jpg";
+    test::WriteFile(photo, test::LargePicture());
+    fs::create_hard_link(photo, folder / "link.jpg");
+    return photo;
+}
+
 struct TStopCase {
     const char* name;
     TStopAt where;
@@ -39,9 +47,7 @@ class StoppedCopyBack : public testing::TestWithParam<TStopCase> {};
 TEST_P(StoppedCopyBack, IsFinishedByTheNextCleanup) {
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path()), link = dir / "link.jpg";
     auto stopped = test::StopCopyBack(photo, GetParam().where);
     ASSERT_TRUE(stopped) << "the copy-back never stopped there";
     EXPECT_NE(stopped->Error.find(stopped->Whole), std::string::npos) << stopped->Error;
@@ -84,9 +90,7 @@ class ChangedAfterACopyBackStopped : public testing::TestWithParam<TChangeCase> 
 TEST_P(ChangedAfterACopyBackStopped, TheWholeCopyIsLeftForTheUserWithAWarning) {
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path());
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     const fs::path whole = dir / stopped->Whole;
@@ -223,9 +227,7 @@ TEST_P(RecordedBirthTime, MustBeThePicturesOwn) {
     test::TOwnStateHome state;
     TSmallFileSystem disk("32M", c.fileSystem);
     if (!disk.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a file system";
-    const fs::path photo = disk / "photo.jpg", link = disk / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(disk.Dir().Path());
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     if (*c.recorded != '\0') SetRecordedBirth(c.recorded);
@@ -258,9 +260,7 @@ TEST(FinishInterruptedCopyBacks, AStaleCopyNeverLandsOnAnotherUsersFileUnderAReu
     TSmallFileSystem disk("32M", TSmallFileSystem::TKind::Ext4WithoutBirthTimes);
     if (!disk.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a file system";
     ASSERT_EQ(::chmod(disk.Dir().Path().c_str(), 01777), 0);
-    const fs::path photo = disk / "photo.jpg", link = disk / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(disk.Dir().Path()), link = disk / "link.jpg";
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     struct stat info {};
@@ -293,9 +293,7 @@ TEST(FinishInterruptedCopyBacks, FinishesACopyBackOverAnotherUsersFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path());
     ASSERT_EQ(::chown(photo.c_str(), 4242, 4343), 0);
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
@@ -311,9 +309,7 @@ TEST(FinishInterruptedCopyBacks, AnotherUsersFileNamedAsAWholeCopyIsNoneOfItsBus
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg", planted = dir / ".lumivo-Zzzzzz.whole";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path()), planted = dir / ".lumivo-Zzzzzz.whole";
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     test::WriteFile(planted, test::BytesOf("someone else's"));
@@ -329,9 +325,7 @@ TEST(FinishInterruptedCopyBacks, AnotherUsersFileNamedAsAWholeCopyIsNoneOfItsBus
 TEST(FinishInterruptedCopyBacks, LeavesACopyBackThatARunningSaveHolds) {
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path());
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     const Bytes before = test::ReadFile(photo);
@@ -347,9 +341,7 @@ TEST(FinishInterruptedCopyBacks, LeavesACopyBackThatARunningSaveHolds) {
 TEST(FinishInterruptedCopyBacks, ARecordWhoseCopyIsGoneIsDropped) {
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path());
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
     ASSERT_TRUE(stopped);
     fs::remove(dir / stopped->Whole);
@@ -363,9 +355,7 @@ TEST(FinishInterruptedCopyBacks, WithoutAPrivateRecordFolderACopyIsNeverApplied)
     // A record folder open to others could hold planted records.
     test::TOwnStateHome state;
     TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg";
-    test::WriteFile(photo, test::LargePicture());
-    fs::create_hard_link(photo, link);
+    const fs::path photo = LinkedPicture(dir.Path());
     fs::create_directories(state.Path() / "lumivo/copy-backs");
     ::chmod((state.Path() / "lumivo/copy-backs").c_str(), 0777);
     auto stopped = test::StopCopyBack(photo, TStopAt::Midway);
