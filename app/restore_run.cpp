@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+#include "app/failure_reason.h"
+
 namespace lumivo::app {
 
 bool HasJpgExtension(const QString& fileName) {
@@ -75,6 +77,8 @@ void TRestoreRun::Start(const QString& source, const QStringList& destinations, 
         const int refusedCount = done;
 
         QString error;
+        // Why the source could not be used, for every destination it was to serve.
+        TRestoreResult unused;
         if (!accepted.empty()) {
             TRestoreOptions options;
             options.Jobs = jobs;
@@ -89,12 +93,18 @@ void TRestoreRun::Start(const QString& source, const QStringList& destinations, 
                 for (size_t i = 0; i < restored.size() && i < acceptedIndex.size(); ++i)
                     results[acceptedIndex[i]] = std::move(restored[i]);
             } catch (const std::exception& e) {
-                error = QString::fromLocal8Bit(e.what());
+                unused.Error = e.what();
+                unused.Failure = FailureOf(e);
+                error = FailureReason(unused);
             } catch (...) {
                 error = QStringLiteral("unknown error");
+                unused.Error = error.toStdString();
             }
             if (!error.isEmpty()) {
-                for (size_t index : acceptedIndex) results[index].Error = error.toStdString();
+                for (size_t index : acceptedIndex) {
+                    results[index].Error = unused.Error;
+                    results[index].Failure = unused.Failure;
+                }
             }
         }
         QMetaObject::invokeMethod(

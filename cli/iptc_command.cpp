@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure_text.h"
 #include "cli/file_command.h"
 #include "cli/iptc_property_values.h"
 #include "exif/base/exif_exceptions.h"
@@ -37,7 +38,7 @@ int RunIptc(const TFileCommandOptions& options) {
         properties = ShowIPTCProperties(data);
     } catch (const std::exception& e) {
         // Half-read data would pass for a file without those datasets, so nothing is listed.
-        error = e.what();
+        error = FailureText(e);
         datasets.clear();
         properties.clear();
     }

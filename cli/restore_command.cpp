@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli/failure_text.h"
 #include "cli/restore_shoot.h"
 
 namespace lumivo::cli {
@@ -61,9 +62,23 @@ TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run) 
     try {
         outcome.Results = run();
     } catch (const std::exception& e) {
-        outcome.Error = e.what();
+        outcome.Error = FailureText(e);
     }
     return outcome;
+}
+
+void PrintSummary(const TRunOutcome& outcome, const TRunSummary& summary, bool quiet, bool failed) {
+    if (!outcome.Error.empty() || (quiet && !failed)) return;
+    size_t ok = 0;
+    for (const TRestoreResult& result : outcome.Results) ok += result.Ok ? 1 : 0;
+    std::string line = std::to_string(ok) + " " + summary.Done + ", " +
+                       std::to_string(outcome.Results.size() - ok) + " failed";
+    if (summary.WithoutOriginal) {
+        line += ", " + std::to_string(*summary.WithoutOriginal) +
+                (*summary.WithoutOriginal == 1 ? " edit" : " edits") + " without original";
+    }
+    if (summary.Skipped > 0) line += ", " + std::to_string(summary.Skipped) + " skipped";
+    std::cerr << line << '\n';
 }
 
 int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
@@ -71,6 +86,7 @@ int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome
               const std::function<std::string(const TRestoreResult&)>& line, json extra) {
     bool allOk = outcome.Error.empty();
     json results = json::array();
+    const bool failuresShown = !asJson && ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
     for (const TRestoreResult& result : outcome.Results) {
         allOk = allOk && result.Ok;
         if (asJson) {
@@ -78,6 +94,7 @@ int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome
         } else {
             std::cout << line(result) << '\n';
         }
+        if (!result.Ok && !failuresShown) std::cerr << "lumivo-cli: " << line(result) << '\n';
     }
     if (asJson) {
         json report = {{"source", source}, {"results", std::move(results)}};
@@ -109,13 +126,13 @@ json DescribeRestored(const TRestoreResult& result, bool withSource) {
                    {"height", OptionalNumber(result.Height)},
                    {"thumbnail", std::move(thumbnail)},
                    {"orientation", OptionalNumber(result.Orientation)},
-                   {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+                   {"error", result.Ok ? json(nullptr) : json(FailureText(result))}};
     for (auto& [key, value] : fields.items()) described[key] = std::move(value);
     return described;
 }
 
 std::string RestoredLine(const TRestoreResult& result, bool withSource) {
-    if (!result.Ok) return result.FileName + ": failed: " + result.Error;
+    if (!result.Ok) return result.FileName + ": failed: " + FailureText(result);
     return result.FileName + ": restored" + (withSource ? " from " + result.Source : std::string()) + ", " +
            std::to_string(result.Width.value_or(0)) + " x " + std::to_string(result.Height.value_or(0)) +
            ", thumbnail " + std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
@@ -150,10 +167,12 @@ int RunRestore(const TRestoreCommandOptions& options) {
     TRunOutcome outcome =
         RunGuarded([&] { return RestoreMetadata(options.Source, options.Destinations, run); });
     progress.End();
-    return ReportRun(
+    const int status = ReportRun(
         options.Source, options.Json, outcome,
         [](const TRestoreResult& r) { return DescribeRestored(r, false); },
         [](const TRestoreResult& r) { return RestoredLine(r, false); });
+    PrintSummary(outcome, {"restored", std::nullopt, 0}, options.Quiet, status != 0);
+    return status;
 }
 
 }  // namespace
@@ -175,7 +194,7 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
             },
             "N"));
     command->add_flag("--json", options->Json, "print JSON instead of text");
-    command->add_flag("--quiet", options->Quiet, "show no progress");
+    command->add_flag("--quiet", options->Quiet, "show no progress, and no summary when nothing failed");
     command
         ->add_option("--orientation", options->OrientationName,
                      "keep: the source's Orientation as it is; auto (default): 1 where the picture was "

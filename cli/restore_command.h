@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,24 @@ private:
     size_t FLastLength = 0;
 };
 
-// The results of a run, or why it did not start.
+// The results of a run, or why it did not start (worded for the user).
 struct TRunOutcome {
     std::vector<TRestoreResult> Results;
     std::string Error;
 };
 TRunOutcome RunGuarded(const std::function<std::vector<TRestoreResult>()>& run);
+
+// What the last line of a run counts.
+struct TRunSummary {
+    // "restored" or "written".
+    std::string Done;
+    // For a paired run: edits without an original, and links among the edits left alone.
+    std::optional<size_t> WithoutOriginal;
+    size_t Skipped = 0;
+};
+// "3 restored, 1 failed, 2 edits without original" on standard error, after a run that started;
+// with --quiet only when the run failed.
+void PrintSummary(const TRunOutcome& outcome, const TRunSummary& summary, bool quiet, bool failed);
 
 // The engine's options from the command's; progress shows the run.
 TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLine& progress);
@@ -76,8 +89,8 @@ json DescribeRestored(const TRestoreResult& result, bool withSource);
 std::string RestoredLine(const TRestoreResult& result, bool withSource);
 
 // Prints {"source": S, "results": [...], EXTRA..., "error": E} or one line per file, reports a run
-// that did not start on standard error, and answers the exit status: 0 when every file succeeded,
-// else 1.
+// that did not start and each file that failed on standard error too (in text on a terminal, the
+// lines already show there), and answers the exit status: 0 when every file succeeded, else 1.
 int ReportRun(const std::string& source, bool asJson, const TRunOutcome& outcome,
               const std::function<json(const TRestoreResult&)>& describe,
               const std::function<std::string(const TRestoreResult&)>& line, json extra = json::object());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure_text.h"
 #include "exif/platform/exceptions.h"
 #include "exif/restore/shoot_pairing.h"
 
@@ -55,7 +56,7 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     } catch (const Exception& e) {
         // Nothing was paired, so nothing ran: reported as a run that did not start.
         return ReportRun(
-            options.Source, options.Json, TRunOutcome{{}, e.what()},
+            options.Source, options.Json, TRunOutcome{{}, FailureText(e)},
             [](const TRestoreResult& r) { return DescribeRestored(r, true); },
             [](const TRestoreResult& r) { return RestoredLine(r, true); }, {{"unpaired", json::array()}});
     }
@@ -75,7 +76,16 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
         [](const TRestoreResult& r) { return DescribeRestored(r, true); },
         [](const TRestoreResult& r) { return RestoredLine(r, true); },
         {{"unpaired", DescribeUnpaired(plan.Unpaired)}});
-    return status == 0 && options.Strict && !plan.Unpaired.empty() ? 1 : status;
+    const int ending = status == 0 && options.Strict && !plan.Unpaired.empty() ? 1 : status;
+    TRunSummary summary{"restored", size_t{0}, 0};
+    for (const auto& edit : plan.Unpaired) {
+        if (edit.Skipped)
+            ++summary.Skipped;
+        else
+            ++*summary.WithoutOriginal;
+    }
+    PrintSummary(outcome, summary, options.Quiet, ending != 0);
+    return ending;
 }
 
 }  // namespace lumivo::cli

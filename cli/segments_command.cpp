@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure_text.h"
 #include "cli/file_command.h"
 
 #include "exif/base/app13_resources.h"
@@ -84,7 +85,7 @@ int RunSegments(const TFileCommandOptions& options) {
             segments.push_back(DescribeSegment(*segment));
         }
     } catch (const std::exception& e) {
-        error = e.what();
+        error = FailureText(e);
     }
     AddResources(segments, app13, places);
     if (options.Json) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/failure_text.h"
 #include "cli/file_command.h"
 #include "cli/property_values.h"
 
@@ -29,7 +30,7 @@ int RunShow(const TShowOptions& options) {
         properties = ShowProperties(data, error);
     } catch (const std::exception& e) {
         // Half-loaded data would pass for a file without those tags, so nothing is listed.
-        error = e.what();
+        error = FailureText(e);
     }
     if (options.Json) {
         json values = json::object();

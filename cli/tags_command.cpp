@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/failure_text.h"
 #include "cli/file_command.h"
 
 #include "exif/base/exif_exceptions.h"
@@ -165,7 +166,7 @@ json Describe(const std::string& fileName, TLoaded& loaded, std::string& error) 
         result["makerNote"] = DescribeMakerNote(loaded.Data);
         result["iptc"] = DescribeIPTC(loaded.Data.EmbeddedIPTC());
     } catch (const std::exception& e) {
-        if (error.empty()) error = e.what();
+        if (error.empty()) error = FailureText(e);
     }
     return result;
 }
@@ -214,7 +215,7 @@ int RunTags(const TFileCommandOptions& options) {
     try {
         LoadFile(options.FileName, loaded);
     } catch (const std::exception& e) {
-        error = e.what();
+        error = FailureText(e);
     }
     json result = Describe(options.FileName, loaded, error);
     if (options.Json) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/failure_text.h"
 #include "exif/base/exif_exceptions.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
@@ -30,7 +31,7 @@ int RunThumbnail(const TThumbnailOptions& options) {
         out.Flush();
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "lumivo-cli: " << options.FileName << ": " << e.what() << '\n';
+        std::cerr << "lumivo-cli: " << options.FileName << ": " << FailureText(e) << '\n';
         return 1;
     }
 }

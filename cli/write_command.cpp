@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/failure_text.h"
 #include "cli/restore_command.h"
 
 namespace lumivo::cli {
@@ -23,11 +24,11 @@ struct TWriteCommandOptions {
 json DescribeWritten(const TRestoreResult& result) {
     return {{"file", result.FileName},
             {"ok", result.Ok},
-            {"error", result.Ok ? json(nullptr) : json(result.Error)}};
+            {"error", result.Ok ? json(nullptr) : json(FailureText(result))}};
 }
 
 std::string WrittenLine(const TRestoreResult& result) {
-    return result.FileName + (result.Ok ? ": written" : ": failed: " + result.Error);
+    return result.FileName + (result.Ok ? ": written" : ": failed: " + FailureText(result));
 }
 
 int RunWrite(const TWriteCommandOptions& options) {
@@ -38,7 +39,9 @@ int RunWrite(const TWriteCommandOptions& options) {
     run.Backup = options.Backup;
     run.OnWarning = [](const std::string& warning) { std::cerr << "warning: " << warning << '\n'; };
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
-    return ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
+    const int status = ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
+    PrintSummary(outcome, {"written", std::nullopt, 0}, false, status != 0);
+    return status;
 }
 
 }  // namespace

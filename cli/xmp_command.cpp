@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/failure_text.h"
 #include "cli/file_command.h"
 #include "exif/base/xmp_extension.h"
 #include "exif/base/xmp_text_start.h"
@@ -119,7 +120,7 @@ int RunXmp(const TXmpOptions& options) {
     try {
         LoadPacket(options.FileName, packet);
     } catch (const std::exception& e) {
-        error = e.what();
+        error = FailureText(e);
     }
     std::optional<TXMPTextEncoding> unparsed;
     std::optional<std::pair<std::string, uint32_t>> extension;

@@ -66,7 +66,7 @@ public:
 // A picture the graphics layer cannot read.
 class EInvalidGraphic : public Exception {
 public:
-    EInvalidGraphic() : Exception("JPEG-Bild ist ungültig") {}
+    EInvalidGraphic() : Exception("JPEG-Bild ist ungültig", {TFailureKind::InvalidPicture, {}, 0}) {}
     using Exception::Exception;
 };
 

@@ -84,7 +84,7 @@ int64_t THeldPagesStream::Seek(int64_t offset, TSeekOrigin origin) {
                          : origin == TSeekOrigin::soCurrent ? FPosition
                                                             : FPages->FileSize();
     int64_t target;
-    if (!CheckedAdd(base, offset, target) || target < 0) throw EStreamError("Ungültige Stream-Position");
+    if (!CheckedAdd(base, offset, target) || target < 0) RaiseBadPosition();
     FPosition = target;
     return target;
 }

@@ -45,7 +45,8 @@ TSaveMethod ChooseSaveMethod(TStream& stream, const TGetSaveMethod& chooser) {
 
 [[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
     throw EFOpenError(
-        Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}));
+        Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, std::strerror(error)}),
+        {TFailureKind::Open, fileName, error});
 }
 
 // The absolute path of the file a name stands for, through any symbolic links.

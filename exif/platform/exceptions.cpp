@@ -4,9 +4,18 @@
 
 namespace lumivo {
 
-EReadError::EReadError() : EStreamError("Stream-Lesefehler") {}
+EReadError::EReadError() : EStreamError("Stream-Lesefehler", {TFailureKind::ShortRead, {}, 0}) {}
 
-EWriteError::EWriteError() : EStreamError("Stream-Schreibfehler") {}
+EWriteError::EWriteError() : EStreamError("Stream-Schreibfehler", {TFailureKind::ShortWrite, {}, 0}) {}
+
+void RaiseBadPosition(const std::string& fileName) {
+    throw EStreamError("Ungültige Stream-Position", {TFailureKind::BadPosition, fileName, 0});
+}
+
+TFailure FailureOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Failure();
+    return {};
+}
 
 ERangeError::ERangeError() : Exception("Fehler bei Bereichsprüfung") {}
 

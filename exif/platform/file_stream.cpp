@@ -25,8 +25,8 @@ std::string ErrorText(int error) {
 // A transfer the system refused (not one that merely ended early) says which file and why.
 [[noreturn]] void RaiseTransferError(TFileOp op, const std::string& fileName, int error) {
     std::string message = Format("%s: %s failed: %s", {fileName, FileOpName(op), ErrorText(error)});
-    if (op == TFileOp::Read) throw EReadError(message);
-    throw EWriteError(message);
+    if (op == TFileOp::Read) throw EReadError(message, {TFailureKind::Read, fileName, error});
+    throw EWriteError(message, {TFailureKind::Write, fileName, error});
 }
 
 int LockFor(uint16_t mode) {
@@ -46,7 +46,8 @@ int LockFor(uint16_t mode) {
 }  // namespace
 
 void RaiseNotARegularFile(const std::string& fileName) {
-    throw EFOpenError(Format("\"%s\" is not a regular file; only regular files are used", {fileName}));
+    throw EFOpenError(Format("\"%s\" is not a regular file; only regular files are used", {fileName}),
+                      {TFailureKind::NotRegular, fileName, 0});
 }
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
@@ -76,10 +77,12 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         FHandle = -1;
         if (create) {
             throw EFCreateError(
-                Format("Datei \"%s\" kann nicht erstellt werden. %s", {fileName, ErrorText(error)}));
+                Format("Datei \"%s\" kann nicht erstellt werden. %s", {fileName, ErrorText(error)}),
+                {TFailureKind::Create, fileName, error});
         }
         throw EFOpenError(
-            Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}));
+            Format("Datei \"%s\" kann nicht geöffnet werden. %s", {fileName, ErrorText(error)}),
+            {TFailureKind::Open, fileName, error});
     };
     // Folders refuse opening for writing, FIFOs without a reader and sockets refuse any opening.
     if (FHandle < 0 && !create && (errno == EISDIR || errno == ENXIO)) RaiseNotARegularFile(fileName);
@@ -234,14 +237,14 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
         off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
-        if (result < 0) throw EStreamError("Ungültige Stream-Position");
+        if (result < 0) RaiseBadPosition(FFileName);
         return result;
     }
     int64_t base = origin == TSeekOrigin::soBeginning ? 0
                    : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : Size();
     int64_t result;
-    if (!CheckedAdd(base, offset, result) || result < 0) throw EStreamError("Ungültige Stream-Position");
+    if (!CheckedAdd(base, offset, result) || result < 0) RaiseBadPosition(FFileName);
     FPosition = result;
     return result;
 }
@@ -249,16 +252,24 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TFileStream::Size() {
     if (FSize >= 0) return FSize;
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0) throw EInOutError(ErrorText(errno), errno);
+    if (::fstat(FHandle, &info) != 0) {
+        int error = errno;
+        throw EInOutError(ErrorText(error), TFailure{TFailureKind::Stat, FFileName, error});
+    }
     if (FSizeIsOurs) FSize = info.st_size;
     return info.st_size;
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}));
+    if (newSize < 0) {
+        throw EStreamError(Format("Größe von \"%s\" kann nicht geändert werden", {FFileName}),
+                           {TFailureKind::Resize, FFileName, EINVAL});
+    }
     if (FileFault(TFileOp::Truncate) || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
+        int error = errno;
         throw EStreamError(
-            Format("Größe von \"%s\" kann nicht geändert werden. %s", {FFileName, ErrorText(errno)}));
+            Format("Größe von \"%s\" kann nicht geändert werden. %s", {FFileName, ErrorText(error)}),
+            {TFailureKind::Resize, FFileName, error});
     }
     DropReadAhead();
     if (FSizeIsOurs) FSize = newSize;
@@ -284,8 +295,7 @@ bool TFileStream::FindData(int64_t from, int64_t& start, int64_t& end) {
 
 void TFileStream::ClearRange(int64_t offset, int64_t count) {
     int64_t end;
-    if (offset < 0 || count < 0 || !CheckedAdd(offset, count, end))
-        throw EStreamError("Ungültige Stream-Position");
+    if (offset < 0 || count < 0 || !CheckedAdd(offset, count, end)) RaiseBadPosition(FFileName);
     end = std::min(end, Size());
     if (end <= offset) return;
     DropReadAhead();
@@ -317,7 +327,8 @@ void TFileStream::Flush() {
     if (FileFault(TFileOp::Sync) || ::fsync(FHandle) != 0) {
         int error = errno;
         throw EInOutError(
-            Format("%s: %s failed: %s", {FFileName, FileOpName(TFileOp::Sync), ErrorText(error)}), error);
+            Format("%s: %s failed: %s", {FFileName, FileOpName(TFileOp::Sync), ErrorText(error)}),
+            TFailure{TFailureKind::Sync, FFileName, error});
     }
 }
 

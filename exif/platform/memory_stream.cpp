@@ -22,7 +22,7 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
                    : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : FSize;
     int64_t target;
-    if (!CheckedAdd(base, offset, target) || target < 0) throw EStreamError("Ungültige Stream-Position");
+    if (!CheckedAdd(base, offset, target) || target < 0) RaiseBadPosition();
     FPosition = target;
     return FPosition;
 }
@@ -45,7 +45,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Ungültige Stream-Größe");
+    if (newSize < 0) throw EStreamError("Ungültige Stream-Größe", {TFailureKind::BadPosition, {}, 0});
     int64_t oldSize = Size();
     if (newSize > FCapacity) SetCapacity(newSize);
     SetPointer(MutableMemory(), newSize);

@@ -23,7 +23,7 @@ namespace {
 [[noreturn]] void RaiseCreateError(const std::string& folder, int error) {
     throw EInOutError(
         Format("Temporäre Datei in \"%s\" kann nicht erstellt werden. %s", {folder, std::strerror(error)}),
-        error);
+        TFailure{TFailureKind::TempFile, folder, error});
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ void TTempFile::RenameTo(const std::string& path) {
     if (FileFault(TFileOp::Rename) || ::rename(FPath.c_str(), path.c_str()) != 0) {
         int error = errno;
         throw EInOutError(
-            Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Rename), std::strerror(error)}), error);
+            Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Rename), std::strerror(error)}),
+            TFailure{TFailureKind::Rename, FPath, error});
     }
     FPath = path;
 }
@@ -88,7 +89,8 @@ void TTempFile::Unmark() {
     }
     int error = errno;
     throw EInOutError(
-        Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Xattr), std::strerror(error)}), error);
+        Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Xattr), std::strerror(error)}),
+        TFailure{TFailureKind::Unmark, FPath, error});
 }
 
 bool IsMarkedTemporary(int handle) noexcept {

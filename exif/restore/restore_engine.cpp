@@ -142,10 +142,19 @@ public:
     ELinkNotFollowed() : Exception(LinkNotFollowed) {}
 };
 
+// Why a destination fails: what the result's Error and Failure take.
+struct TWhy {
+    std::string Message;
+    TFailure Failure;
+
+    static TWhy Of(const std::exception& e) { return {e.what(), FailureOf(e)}; }
+    bool Empty() const { return Message.empty(); }
+};
+
 // What a file keeps of the time before the run, or why it is left alone.
 struct TKept {
     std::optional<TFileTimes> Times;
-    std::string Error;
+    TWhy Error;
 };
 
 // What the files of a unit (given by index) keep of the time before the run, taken before the
@@ -160,30 +169,32 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
             if (options.RefuseLinks && IsSymbolicLink(files[index])) throw ELinkNotFollowed();
             if (options.PreserveTime) file.Times = ReadFileTimes(files[index]);
         } catch (const std::exception& e) {
-            file.Error = e.what();
+            file.Error = TWhy::Of(e);
         }
     }
     if (!options.Backup) return kept;
-    std::map<std::pair<dev_t, ino_t>, std::string> unkept;
+    std::map<std::pair<dev_t, ino_t>, TWhy> unkept;
     std::vector<std::string> names;
     for (size_t index : all) names.push_back(files[index]);
     const std::vector<std::pair<dev_t, ino_t>> identities = FileIdentities(names);
     for (size_t i = 0; i < all.size(); ++i) {
         TKept& file = kept[all[i]];
-        if (!file.Error.empty()) continue;
+        if (!file.Error.Empty()) continue;
         try {
             WriteBackupCopy(files[all[i]]);
         } catch (const std::exception& e) {
-            file.Error = e.what();
-            unkept.try_emplace(identities[i], e.what());
+            file.Error = TWhy::Of(e);
+            unkept.try_emplace(identities[i], file.Error);
         }
     }
     for (size_t i = 0; i < all.size(); ++i) {
         auto failed = unkept.find(identities[i]);
         TKept& file = kept[all[i]];
-        if (failed != unkept.end() && file.Error.empty())
-            file.Error =
-                "left as it is, since another of its names could not be backed up: " + failed->second;
+        // The other name's failure is what the user can mend.
+        if (failed != unkept.end() && file.Error.Empty())
+            file.Error = {"left as it is, since another of its names could not be backed up: " +
+                              failed->second.Message,
+                          failed->second.Failure};
     }
     return kept;
 }
@@ -232,11 +243,12 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
         ++done;
         if (options.OnProgress) options.OnProgress(done, files.size(), result);
     };
-    auto fail = [](TRestoreResult& result, const std::string& error) {
+    auto fail = [](TRestoreResult& result, const TWhy& why) {
         TRestoreResult failed;
         failed.FileName = std::move(result.FileName);
         failed.Source = std::move(result.Source);
-        failed.Error = error;
+        failed.Error = why.Message;
+        failed.Failure = why.Failure;
         result = std::move(failed);
     };
 
@@ -246,7 +258,7 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                 const TWorkUnit& unit = units[u];
                 // The unit's sources first: a destination whose source cannot be used gets no backup.
                 std::vector<std::unique_ptr<TSource>> own(unit.size());
-                std::vector<std::string> sourceErrors(unit.size());
+                std::vector<TWhy> sourceErrors(unit.size());
                 std::vector<size_t> usable;
                 for (size_t g = 0; g < unit.size(); ++g) {
                     const TWorkGroup& group = unit[g];
@@ -257,7 +269,7 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                                                           LinkNotFollowed);
                             own[g] = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
                         } catch (const std::exception& e) {
-                            sourceErrors[g] = e.what();
+                            sourceErrors[g] = TWhy::Of(e);
                         }
                         if (options.OnSourceRead) {
                             std::lock_guard guard(progressLock);
@@ -274,14 +286,14 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                         TRestoreResult& result = results[index];
                         if (source == nullptr) {
                             fail(result, sourceErrors[g]);
-                        } else if (const TKept& file = kept.at(index); !file.Error.empty()) {
+                        } else if (const TKept& file = kept.at(index); !file.Error.Empty()) {
                             fail(result, file.Error);
                         } else {
                             try {
                                 WorkOn(*source, options, step, file.Times, result);
                                 result.Ok = true;
                             } catch (const std::exception& e) {
-                                fail(result, e.what());
+                                fail(result, TWhy::Of(e));
                             }
                         }
                         finish(result);

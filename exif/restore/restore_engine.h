@@ -44,7 +44,11 @@ struct TRestoreResult {
     std::optional<int> ThumbnailWidth, ThumbnailHeight;
     // Empty when the file holds no Orientation tag (Keep with a source that has none).
     std::optional<int> Orientation;
+    // Why the destination failed: the message (the library's, or the platform's in the desktop
+    // program's language), and the file failure it came from, so that a program can word it
+    // itself; Kind is Other for the library's own messages.
     std::string Error;
+    TFailure Failure;
 };
 
 // Called after each destination, never by two threads at once: done of total finished so far.
@@ -83,7 +87,8 @@ struct TRestoreGroup {
     std::vector<std::string> Destinations;
 };
 
-// The source cannot be used; no destination has been touched.
+// The source cannot be used; no destination has been touched. Carries the failure of the file
+// behind it, if one was.
 class ERestoreSourceError : public Exception {
 public:
     using Exception::Exception;

@@ -23,6 +23,13 @@ std::optional<TSourcePixelSize> PixelSizeOf(const TExifData& data, TStream& file
     return std::nullopt;
 }
 
+// A failure with no file of its own (a short read) happened in the source's bytes.
+TFailure FailureIn(const std::exception& e, const std::string& fileName) {
+    TFailure failure = FailureOf(e);
+    if (failure.Kind != TFailureKind::Other && failure.FileName.empty()) failure.FileName = fileName;
+    return failure;
+}
+
 std::string SizeText(int64_t bytes) {
     constexpr int64_t MiB = int64_t{1} << 20;
     return bytes % MiB == 0 ? Format("%d MiB", {bytes / MiB}) : Format("%d bytes", {bytes});
@@ -39,7 +46,7 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
         file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
         FPages = std::make_unique<THeldPages>(file->Size(), holdLimit);
     } catch (const std::exception& e) {
-        throw ERestoreSourceError("cannot load " + fileName + ": " + e.what());
+        throw ERestoreSourceError("cannot load " + fileName + ": " + e.what(), FailureIn(e, fileName));
     }
     auto checkCap = [&] {
         if (FPages->LimitReached()) {
@@ -73,7 +80,8 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
         } catch (const ERestoreSourceError&) {
             throw;
         } catch (const std::exception& e) {
-            throw ERestoreSourceError("cannot read the IPTC data in " + fileName + ": " + e.what());
+            throw ERestoreSourceError("cannot read the IPTC data in " + fileName + ": " + e.what(),
+                                      FailureIn(e, fileName));
         }
     }
 }

@@ -55,7 +55,7 @@ TEST(RestoreCommand, ReportsEveryDestinationInTheOrderGiven) {
     TCliRun run = RunRestore(dir, {"--json", "--jobs", "2", source, tall.string(), wide.string()});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "") << "no progress without a terminal";
+    EXPECT_EQ(run.err, "2 restored, 0 failed\n") << "no progress without a terminal, only the summary";
     json result = json::parse(run.out);
     EXPECT_EQ(Keys(result), (std::vector<std::string>{"source", "results", "error"}));
     EXPECT_EQ(result["source"], source);
@@ -245,7 +245,10 @@ TEST(RestoreCommand, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
     std::string shown =
         StandardErrorOnATerminal({"--jobs", "1", source, first.string(), second.string()}, status);
     EXPECT_EQ(status, 0);
-    // One line, rewritten after each file, then ended.
+    // One line, rewritten after each file, then ended; the summary after it.
+    const std::string summary = "2 restored, 0 failed\n";
+    ASSERT_TRUE(shown.ends_with("\n" + summary)) << shown;
+    shown.resize(shown.size() - summary.size());
     EXPECT_EQ(shown.rfind("\r1 of 2 files", 0), 0u) << shown;
     EXPECT_NE(shown.find("\r2 of 2 files"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" files/s, "), std::string::npos) << shown;
@@ -259,7 +262,7 @@ TEST(RestoreCommand, ShowsProgressOnlyOnATerminalAndNotWhenQuiet) {
     fresh();
     TCliRun run = RunRestore(dir, {source, first.string(), second.string()});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "2 restored, 0 failed\n");
 }
 
 TEST(RestoreCommand, EightDestinationsWithANonJPEGAndAMissingFile) {
