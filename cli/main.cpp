@@ -41,7 +41,7 @@ void AddExamples(CLI::App& app) {
     for (const TExamples& examples : Examples) {
         for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
             if (command->get_name() == examples.Command)
-                command->footer(std::string("\nExamples:\n") + examples.Lines);
+                command->footer(std::string("Examples:\n") + examples.Lines);
         }
     }
 }
