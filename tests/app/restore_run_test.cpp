@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -87,8 +88,8 @@ private slots:
         QCOMPARE(static_cast<int>(restored.Orientation()), 1);
         std::optional<std::vector<lumivo::test::TIPTCDataset>> seen = lumivo::test::Exiv2IPTCDatasets(edit);
         if (!seen) QSKIP("exiv2 is not installed");
-        QCOMPARE(seen->size(), size_t{1});
-        QCOMPARE((*seen)[0], (lumivo::test::TIPTCDataset{2, 25, "Berg"}));
+        QCOMPARE(*seen, *lumivo::test::Exiv2IPTCDatasets(source));
+        QVERIFY(std::find(seen->begin(), seen->end(), lumivo::test::TIPTCDataset{2, 25, "Berg"}) != seen->end());
     }
 
     void suspectedSwapIsAskedOnTheWindowsThreadAndNoLeavesTheFile() {
