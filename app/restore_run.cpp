@@ -2,12 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/failure_reason.h"
+#include "app/user_dialogs.h"
 
 namespace lumivo::app {
 
@@ -26,10 +30,61 @@ bool IsAcceptableJpgFile(const QString& fileName) {
     return !fileName.isEmpty() && QFileInfo(fileName).isFile() && HasJpgExtension(fileName);
 }
 
-TRestoreRun::TRestoreRun(QObject* parent) : QObject(parent) {}
+QString SwapQuestionText(const TSuspectedSwap& suspected) {
+    QStringList found;
+    if (suspected.Found.MakerNote) found << QStringLiteral("Herstellerdaten (Maker Note)");
+    for (const std::string& tag : suspected.Found.Tags) found << QString::fromStdString(tag);
+    if (suspected.Found.Entries) {
+        found << QStringLiteral("%1 Exif-Einträge gegenüber %2")
+                     .arg(suspected.Found.Entries->first)
+                     .arg(suspected.Found.Entries->second);
+    }
+    const QString source = QFile::decodeName(QByteArray::fromStdString(suspected.Source));
+    const QString destination = QFile::decodeName(QByteArray::fromStdString(suspected.Destination));
+    return QStringLiteral("Die Zieldatei \"%1\" enthält Kameradaten, die der Quelldatei \"%2\" fehlen (%3).\n\n"
+                          "Wurden Quell- und Zieldatei vertauscht? Beim Schreiben gingen diese Daten der "
+                          "Zieldatei verloren.\n\nTrotzdem in \"%1\" schreiben?")
+        .arg(destination, source, found.join(QStringLiteral(", ")));
+}
+
+TRestoreRun::TRestoreRun(QObject* parent) : QObject(parent) {
+    FSwapQuestion = [this](const TSuspectedSwap& suspected) {
+        QMessageBox box(QMessageBox::Question, MessageCaption(static_cast<int>(TMessageIcon::Question)),
+                        SwapQuestionText(suspected), QMessageBox::Yes | QMessageBox::No,
+                        qobject_cast<QWidget*>(this->parent()));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+}
 
 TRestoreRun::~TRestoreRun() {
+    {
+        // A question still waiting is answered no: the file is left as it is.
+        std::lock_guard guard(FAnswerLock);
+        FClosing = true;
+    }
+    FAnswered.notify_all();
     if (FThread.joinable()) FThread.join();
+}
+
+bool TRestoreRun::AskAboutSwap(const TSuspectedSwap& suspected) {
+    // Shared with the queued call, which may outlive this wait when the object goes first.
+    auto answer = std::make_shared<std::optional<bool>>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer, suspected] {
+            const bool yes = FSwapQuestion && FSwapQuestion(suspected);
+            {
+                std::lock_guard guard(FAnswerLock);
+                *answer = yes;
+            }
+            FAnswered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(FAnswerLock);
+    FAnswered.wait(lock, [&] { return answer->has_value() || FClosing; });
+    return answer->value_or(false);
 }
 
 int TRestoreRun::Failures() const {
@@ -82,7 +137,9 @@ void TRestoreRun::Start(const QString& source, const QStringList& destinations, 
         if (!accepted.empty()) {
             TRestoreOptions options;
             options.Jobs = jobs;
-            options.Orientation = TOrientationPolicy::Keep;
+            options.Orientation = TOrientationPolicy::Auto;
+            options.CarryIPTC = true;
+            options.OnSuspectedSwap = [this](const TSuspectedSwap& suspected) { return AskAboutSwap(suspected); };
             options.OnProgress = [&post, refusedCount, total](size_t finished, size_t,
                                                               const TRestoreResult& result) {
                 post(refusedCount + static_cast<int>(finished), total,

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,9 +22,21 @@ bool HasJpgExtension(const QString& fileName);
 // program reads from and writes into.
 bool IsAcceptableJpgFile(const QString& fileName);
 
+// Asked on the user-interface thread whether a destination that holds camera metadata its source
+// lacks is to be written all the same; true writes it.
+using TSwapQuestion = std::function<bool(const TSuspectedSwap& suspected)>;
+
+// The German question about a suspected swap, naming both files and what was found.
+QString SwapQuestionText(const TSuspectedSwap& suspected);
+
+// Restores as lumivo-cli does by default: the source's IPTC datasets are carried, and a picture
+// an editor turned upright gets Orientation 1 (TOrientationPolicy::Auto), so that it does not
+// show sideways.
 class TRestoreRun : public QObject {
     Q_OBJECT
 public:
+    // Suspected swaps are asked about in a message box over parent's window (answer yes or no,
+    // no being the default).
     explicit TRestoreRun(QObject* parent = nullptr);
     // Waits for a run still going on: the engine leaves each file whole or untouched, so it is
     // not cut short.
@@ -38,6 +53,8 @@ public:
     // Why the last run did not touch any file (the source could not be used); empty otherwise.
     const QString& RunError() const { return FRunError; }
     int Failures() const;
+    // Replaces the message box that asks about a suspected swap (for the tests).
+    void SetSwapQuestion(TSwapQuestion question) { FSwapQuestion = std::move(question); }
 
 signals:
     // done of total destinations have finished; fileName is the one that just did.
@@ -46,7 +63,14 @@ signals:
 
 private:
     void Complete(const std::vector<TRestoreResult>& results, const QString& error);
+    // On the run's thread: the question put to the user-interface thread, waited for; no once
+    // this object is going away.
+    bool AskAboutSwap(const TSuspectedSwap& suspected);
 
+    TSwapQuestion FSwapQuestion;
+    std::mutex FAnswerLock;
+    std::condition_variable FAnswered;
+    bool FClosing = false;
     std::thread FThread;
     bool FRunning = false;
     std::vector<TRestoreResult> FResults;

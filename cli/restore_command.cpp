@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "cli/dry_run_report.h"
 #include "cli/failure_text.h"
 #include "cli/restore_shoot.h"
 
@@ -24,6 +25,12 @@ void AddKeepingFlags(CLI::App& command, bool& preserveTime, bool& backup) {
     command.add_flag("--backup", backup,
                      "keep each file's old content beside it as NAME_original.EXT (an existing backup is "
                      "never overwritten)");
+}
+
+void AddForceFlag(CLI::App& command, bool& force) {
+    command.add_flag("--force", force,
+                     "write even into a file that holds camera metadata SOURCE lacks (by default taken for "
+                     "the original, with SOURCE and the file swapped, and left untouched)");
 }
 
 void AddNoIPTCFlag(CLI::App& command, bool& noIPTC) {
@@ -128,11 +135,15 @@ json DescribeRestored(const TRestoreResult& result, bool withSource) {
                    {"orientation", OptionalNumber(result.Orientation)},
                    {"error", result.Ok ? json(nullptr) : json(FailureText(result))}};
     for (auto& [key, value] : fields.items()) described[key] = std::move(value);
+    if (result.Changes) described["changes"] = DescribeChanges(*result.Changes);
     return described;
 }
 
 std::string RestoredLine(const TRestoreResult& result, bool withSource) {
     if (!result.Ok) return result.FileName + ": failed: " + FailureText(result);
+    if (result.Changes)
+        return result.FileName + ": would be restored" + (withSource ? " from " + result.Source : std::string()) +
+               ChangesText(*result.Changes);
     return result.FileName + ": restored" + (withSource ? " from " + result.Source : std::string()) + ", " +
            std::to_string(result.Width.value_or(0)) + " x " + std::to_string(result.Height.value_or(0)) +
            ", thumbnail " + std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
@@ -145,6 +156,8 @@ TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLi
     run.CarryIPTC = !options.NoIPTC;
     run.Backup = options.Backup;
     run.PreserveTime = options.PreserveTime;
+    run.Force = options.Force;
+    run.DryRun = options.DryRun;
     run.Orientation = options.OrientationName == "keep"    ? TOrientationPolicy::Keep
                       : options.OrientationName == "reset" ? TOrientationPolicy::Reset
                                                            : TOrientationPolicy::Auto;
@@ -170,8 +183,10 @@ int RunRestore(const TRestoreCommandOptions& options) {
     const int status = ReportRun(
         options.Source, options.Json, outcome,
         [](const TRestoreResult& r) { return DescribeRestored(r, false); },
-        [](const TRestoreResult& r) { return RestoredLine(r, false); });
-    PrintSummary(outcome, {"restored", std::nullopt, 0}, options.Quiet, status != 0);
+        [](const TRestoreResult& r) { return RestoredLine(r, false); },
+        options.DryRun ? json{{"dryRun", true}} : json::object());
+    PrintSummary(outcome, {options.DryRun ? "would be restored" : "restored", std::nullopt, 0}, options.Quiet,
+                 status != 0);
     return status;
 }
 
@@ -206,8 +221,9 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
         command->add_flag("--pair", options->Pair,
                           "SOURCE is a folder of originals and DEST one folder of edits: each edit takes the "
                           "metadata of the original named like it");
-    command->add_flag("--dry-run", options->DryRun, "with --pair: print the pairing and change nothing")
-        ->needs(pair);
+    command->add_flag("--dry-run", options->DryRun,
+                      "change nothing: print what each DEST would get, or with --pair the pairing");
+    AddForceFlag(*command, options->Force);
     command->add_flag("--recursive", options->Recursive, "with --pair: search the folders' sub-folders too")
         ->needs(pair);
     command->add_flag("--strict", options->Strict, "with --pair: an edit without an original fails the run")

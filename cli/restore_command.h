@@ -1,7 +1,7 @@
 // `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] [--no-iptc]
-// [--preserve-time] [--backup] SOURCE DEST...`: the metadata of SOURCE restored into every DEST,
-// each with its own pixel size and thumbnail. With --pair [--dry-run] [--recursive] [--strict],
-// SOURCE is a folder of originals and DEST a folder of edits, paired by name.
+// [--preserve-time] [--backup] [--force] [--dry-run] SOURCE DEST...`: the metadata of SOURCE
+// restored into every DEST, each with its own pixel size and thumbnail. With --pair [--recursive]
+// [--strict], SOURCE is a folder of originals and DEST a folder of edits, paired by name.
 // Also what `write` shares with it: the worker count, the progress line and the report.
 #pragma once
 
@@ -31,6 +31,7 @@ struct TRestoreCommandOptions {
     bool Backup = false;
     bool Pair = false;
     bool DryRun = false;
+    bool Force = false;
     bool Recursive = false;
     bool Strict = false;
     bool Debug = false;
@@ -44,6 +45,8 @@ unsigned DefaultJobs();
 
 // --no-iptc: the source's IPTC datasets are carried unless it is given.
 void AddNoIPTCFlag(CLI::App& command, bool& noIPTC);
+// --force, for restore and write: no refusal of a destination that looks like the original.
+void AddForceFlag(CLI::App& command, bool& force);
 // --preserve-time and --backup, for restore and write.
 void AddKeepingFlags(CLI::App& command, bool& preserveTime, bool& backup);
 

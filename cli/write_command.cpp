@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/dry_run_report.h"
 #include "cli/failure_text.h"
 #include "cli/restore_command.h"
 
@@ -17,17 +18,22 @@ struct TWriteCommandOptions {
     bool NoIPTC = false;
     bool PreserveTime = false;
     bool Backup = false;
+    bool Force = false;
+    bool DryRun = false;
     std::string Source;
     std::vector<std::string> Targets;
 };
 
 json DescribeWritten(const TRestoreResult& result) {
-    return {{"file", result.FileName},
-            {"ok", result.Ok},
-            {"error", result.Ok ? json(nullptr) : json(FailureText(result))}};
+    json described = {{"file", result.FileName},
+                      {"ok", result.Ok},
+                      {"error", result.Ok ? json(nullptr) : json(FailureText(result))}};
+    if (result.Changes) described["changes"] = DescribeChanges(*result.Changes);
+    return described;
 }
 
 std::string WrittenLine(const TRestoreResult& result) {
+    if (result.Ok && result.Changes) return result.FileName + ": would be written" + ChangesText(*result.Changes);
     return result.FileName + (result.Ok ? ": written" : ": failed: " + FailureText(result));
 }
 
@@ -37,10 +43,13 @@ int RunWrite(const TWriteCommandOptions& options) {
     run.CarryIPTC = !options.NoIPTC;
     run.PreserveTime = options.PreserveTime;
     run.Backup = options.Backup;
+    run.Force = options.Force;
+    run.DryRun = options.DryRun;
     run.OnWarning = [](const std::string& warning) { std::cerr << "warning: " << warning << '\n'; };
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
-    const int status = ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine);
-    PrintSummary(outcome, {"written", std::nullopt, 0}, false, status != 0);
+    const int status = ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine,
+                                 options.DryRun ? json{{"dryRun", true}} : json::object());
+    PrintSummary(outcome, {options.DryRun ? "would be written" : "written", std::nullopt, 0}, false, status != 0);
     return status;
 }
 
@@ -54,6 +63,8 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
     command->add_flag("--json", options->Json, "print JSON instead of text");
     AddNoIPTCFlag(*command, options->NoIPTC);
     AddKeepingFlags(*command, options->PreserveTime, options->Backup);
+    AddForceFlag(*command, options->Force);
+    command->add_flag("--dry-run", options->DryRun, "change nothing: print what each TARGET would get");
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")

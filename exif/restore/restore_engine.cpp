@@ -21,8 +21,11 @@
 #include "exif/base/update_in_place.h"
 #include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
+#include "exif/platform/checked_math.h"
 #include "exif/platform/file_stream.h"
+#include "exif/restore/metadata_changes.h"
 #include "exif/restore/restore_source.h"
+#include "exif/restore/swap_check.h"
 #include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
@@ -167,12 +170,12 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
         TKept& file = kept[index];
         try {
             if (options.RefuseLinks && IsSymbolicLink(files[index])) throw ELinkNotFollowed();
-            if (options.PreserveTime) file.Times = ReadFileTimes(files[index]);
+            if (options.PreserveTime && !options.DryRun) file.Times = ReadFileTimes(files[index]);
         } catch (const std::exception& e) {
             file.Error = TWhy::Of(e);
         }
     }
-    if (!options.Backup) return kept;
+    if (!options.Backup || options.DryRun) return kept;
     std::map<std::pair<dev_t, ino_t>, TWhy> unkept;
     std::vector<std::string> names;
     for (size_t index : all) names.push_back(files[index]);
@@ -197,6 +200,46 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
                           failed->second.Failure};
     }
     return kept;
+}
+
+// The destinations of a unit that look like the originals of their sources (see swap_check.h)
+// and were not allowed all the same, with the refusal; looked at before any of the unit's files is
+// touched. A source that cannot be loaded is left to fail its destinations in the step.
+std::map<size_t, TSuspectedSwap> RefuseSuspectedSwaps(const TWorkUnit& unit, std::span<const TSource* const> sources,
+                                                   std::span<const std::string> files,
+                                                   std::span<const std::string> sourceNames,
+                                                   const TRestoreOptions& options, std::mutex& askLock) {
+    std::map<size_t, TSuspectedSwap> refused;
+    if (options.Force) return refused;
+    for (size_t g = 0; g < unit.size(); ++g) {
+        if (sources[g] == nullptr) continue;
+        std::optional<TExifData> source;
+        for (size_t index : unit[g].Files) {
+            // A link a paired run does not follow is not opened either; the step fails it.
+            if (options.RefuseLinks && IsSymbolicLink(files[index])) continue;
+            TExifData destination;
+            if (!LoadDestinationMetadata(files[index], destination)) continue;
+            if (!source) {
+                source.emplace();
+                try {
+                    if (!sources[g]->LoadInto(*source)) break;
+                } catch (const Exception&) {
+                    break;
+                }
+            }
+            TCameraMetadataFound found = CameraMetadataOnlyIn(destination, *source);
+            if (!found.Any()) continue;
+            TSuspectedSwap suspected{sourceNames[index], files[index], found,
+                                     SwapMessage(sourceNames[index], files[index], found)};
+            bool allowed = false;
+            if (options.OnSuspectedSwap) {
+                std::lock_guard guard(askLock);
+                allowed = options.OnSuspectedSwap(suspected);
+            }
+            if (!allowed) refused.emplace(index, std::move(suspected));
+        }
+    }
+    return refused;
 }
 
 // One destination: the step, then its old times back.
@@ -229,12 +272,12 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
         results[i].Source = sourceNames[i];
     }
     if (files.empty()) return results;
-    RemoveLeftovers(files, options);
+    if (!options.DryRun) RemoveLeftovers(files, options);
 
     const size_t workers = std::clamp<size_t>(options.Jobs, 1, units.size());
     std::atomic<size_t> nextUnit{0};
     std::atomic<bool> stop{false};
-    std::mutex progressLock;
+    std::mutex progressLock, askLock;
     size_t done = 0;
     std::exception_ptr failure;
 
@@ -279,13 +322,22 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                     if (own[g] || shared != nullptr)
                         usable.insert(usable.end(), group.Files.begin(), group.Files.end());
                 }
+                std::vector<const TSource*> sources(unit.size());
+                for (size_t g = 0; g < unit.size(); ++g) sources[g] = own[g] ? own[g].get() : shared;
+                // A refused destination gets no backup either.
+                const std::map<size_t, TSuspectedSwap> refused =
+                    RefuseSuspectedSwaps(unit, sources, files, sourceNames, options, askLock);
+                std::erase_if(usable, [&](size_t index) { return refused.contains(index); });
                 const std::map<size_t, TKept> kept = KeepBeforeSaving(usable, files, options);
                 for (size_t g = 0; g < unit.size(); ++g) {
-                    const TSource* source = own[g] ? own[g].get() : shared;
+                    const TSource* source = sources[g];
                     for (size_t index : unit[g].Files) {
                         TRestoreResult& result = results[index];
                         if (source == nullptr) {
                             fail(result, sourceErrors[g]);
+                        } else if (auto suspected = refused.find(index); suspected != refused.end()) {
+                            fail(result, {suspected->second.Message, {}});
+                            result.SuspectedSwap = suspected->second.Found;
                         } else if (const TKept& file = kept.at(index); !file.Error.Empty()) {
                             fail(result, file.Error);
                         } else {
@@ -347,6 +399,22 @@ public:
     ENoJPEGFrame() : Exception("no frame header in the JPEG file") {}
 };
 
+// Whether width x height is ratioWidth x ratioHeight scaled by some factor, each side rounded by
+// up to one pixel: there is a factor f with |ratioWidth f - width| <= 1 and |ratioHeight f - height|
+// <= 1. Nothing of size 0 has a ratio.
+bool HasRatioOf(uint32_t width, uint32_t height, uint32_t ratioWidth, uint32_t ratioHeight) {
+    if (width == 0 || height == 0 || ratioWidth == 0 || ratioHeight == 0) return false;
+    // The factors each side allows are [(side - 1) / ratio, (side + 1) / ratio]; the two ranges
+    // meet when neither lies wholly above the other.
+    auto above = [](uint64_t side, uint64_t ratio, uint64_t otherSide, uint64_t otherRatio) {
+        uint64_t low, high;
+        if (!CheckedMultiply(side - 1, otherRatio, low) || !CheckedMultiply(otherSide + 1, ratio, high))
+            return true;
+        return low > high;
+    };
+    return !above(width, ratioWidth, height, ratioHeight) && !above(height, ratioHeight, width, ratioWidth);
+}
+
 }  // namespace
 
 TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation sourceOrientation,
@@ -358,8 +426,10 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
         case TOrientationPolicy::Auto: {
             // Orientations 5 to 8 swap the sides for display; an editor that turned the pixels
             // upright wrote them with the sides swapped, and the tag would turn them once more.
+            // An export is mostly scaled too, so the sides' ratio tells, not the size.
             bool turning = sourceOrientation >= toLeftTop && sourceOrientation <= toLeftBottom;
-            if (turning && sourceSize && width == sourceSize->Height && height == sourceSize->Width)
+            if (turning && sourceSize && HasRatioOf(width, height, sourceSize->Height, sourceSize->Width) &&
+                !HasRatioOf(width, height, sourceSize->Width, sourceSize->Height))
                 return toTopLeft;
             return sourceOrientation;
         }
@@ -371,7 +441,16 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
 
 namespace {
 
-void Restore(const TSource& source, TOrientationPolicy policy, TWorkerExifData& data,
+// The save a step ends with, or in a dry run the same save made in memory and compared.
+void SaveInto(TWorkerExifData& data, const TSource& source, bool dryRun, TRestoreResult& result) {
+    std::optional<TBytesPersist> iptc = CarriedIPTC(source);
+    if (dryRun)
+        result.Changes = PreviewSave(data, result.FileName, iptc ? &*iptc : nullptr);
+    else
+        data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+}
+
+void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWorkerExifData& data,
              TRestoreResult& result) {
     uint16_t width, height;
     {
@@ -387,8 +466,7 @@ void Restore(const TSource& source, TOrientationPolicy policy, TWorkerExifData& 
         OrientationToWrite(policy, source.Orientation(), source.PixelSize(), width, height);
     if (policy == TOrientationPolicy::Reset || orientation != source.Orientation())
         data.SetMainOrientation(orientation);
-    std::optional<TBytesPersist> iptc = CarriedIPTC(source);
-    data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+    SaveInto(data, source, dryRun, result);
     result.Width = width;
     result.Height = height;
     result.ThumbnailWidth = data.Thumbnail().Width();
@@ -403,9 +481,10 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
                                             const TRestoreOptions& options) {
     const TOrientationPolicy policy = options.Orientation;
+    const bool dryRun = options.DryRun;
     return RunFromOneSource(source, destinations, options,
-                            [policy](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                                Restore(from, policy, data, result);
+                            [policy, dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                                Restore(from, policy, dryRun, data, result);
                             });
 }
 
@@ -423,19 +502,20 @@ std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
         if (!unit.Files.empty()) work.push_back(std::move(unit));
     }
     const TOrientationPolicy policy = options.Orientation;
+    const bool dryRun = options.DryRun;
     return RunOnWorkers(nullptr, files, sourceNames, JoinSharingFiles(std::move(work), FileIdentities(files)),
                         options,
-                        [policy](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                            Restore(from, policy, data, result);
+                        [policy, dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                            Restore(from, policy, dryRun, data, result);
                         });
 }
 
 std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<const std::string> targets,
                                           const TRestoreOptions& options) {
+    const bool dryRun = options.DryRun;
     return RunFromOneSource(source, targets, options,
-                            [](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                                std::optional<TBytesPersist> iptc = CarriedIPTC(from);
-                                data.SaveToGraphic(result.FileName, iptc ? &*iptc : nullptr);
+                            [dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
+                                SaveInto(data, from, dryRun, result);
                             });
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exif/model/exif_enums.h"
@@ -27,14 +28,53 @@ enum class TOrientationPolicy : uint8_t {
     // The source's tag as it is.
     Keep,
     // 1 (top-left) where the editor evidently turned the pixels upright: the source's Orientation
-    // is 5 to 8 and the destination's size is the source's pixel size swapped. Otherwise as Keep.
+    // is 5 to 8 and the destination's sides have the ratio of the source's pixel size swapped
+    // (scaled, each side within a pixel of rounding) and not its unswapped ratio, which a square
+    // picture has too. Otherwise as Keep.
     Auto,
     // Always 1.
     Reset
 };
 
-// What became of one destination. The sizes and the orientation describe what the file now holds,
-// so a destination that failed (and so is untouched) has none of them.
+// How a part of a picture's metadata would change.
+enum class TPartChange : uint8_t { None, Added, Replaced, Removed };
+
+// What a save would change in a destination (see TRestoreOptions::DryRun).
+struct TMetadataChanges {
+    // Exif entries by name, SECTION.NAME ("details.FNumber"), in the order of the sections and IDs;
+    // the Orientation and the maker note are told apart below.
+    std::vector<std::string> Added, Replaced, Removed;
+    TPartChange MakerNote = TPartChange::None;
+    TPartChange XMP = TPartChange::None;
+    TPartChange IPTC = TPartChange::None;
+    TPartChange Thumbnail = TPartChange::None;
+    // The Orientation tag's value before and after; empty where there is none.
+    std::optional<int> OrientationBefore, OrientationAfter;
+};
+
+// Camera metadata a destination holds that its source lacks (see swap_check.h).
+struct TCameraMetadataFound {
+    bool MakerNote = false;
+    // Of Make, Model and DateTimeOriginal, by their tag names.
+    std::vector<std::string> Tags;
+    // Set when the destination holds clearly more Exif entries: its count and the source's.
+    std::optional<std::pair<int, int>> Entries;
+
+    bool Any() const { return MakerNote || !Tags.empty() || Entries.has_value(); }
+};
+
+// A destination that holds camera metadata its source lacks: most likely the two were swapped.
+struct TSuspectedSwap {
+    std::string Source;
+    std::string Destination;
+    TCameraMetadataFound Found;
+    // The refusal, naming both files and what was found.
+    std::string Message;
+};
+
+// What became of one destination. The sizes and the orientation describe what the file now holds
+// (after a dry run: would hold), so a destination that failed (and so is untouched) has none of
+// them.
 struct TRestoreResult {
     std::string FileName;
     // The picture the metadata came from.
@@ -49,6 +89,10 @@ struct TRestoreResult {
     // itself; Kind is Other for the library's own messages.
     std::string Error;
     TFailure Failure;
+    // Set by a dry run for a destination that would be saved.
+    std::optional<TMetadataChanges> Changes;
+    // Set when the destination was refused as the likely original of its source.
+    std::optional<TCameraMetadataFound> SuspectedSwap;
 };
 
 // Called after each destination, never by two threads at once: done of total finished so far.
@@ -73,6 +117,18 @@ struct TRestoreOptions {
     // files a program found in a folder (where anyone who may write there could have put a link to
     // a file of theirs), not for names the user gave.
     bool RefuseLinks = false;
+    // Saves into a destination whatever metadata it holds. Without it, a destination that holds
+    // camera metadata its source lacks (a maker note, Make, Model or DateTimeOriginal the source
+    // has none of, or clearly more Exif entries; see swap_check.h) is left untouched and fails with
+    // the message of TSuspectedSwap, unless OnSuspectedSwap allows it.
+    bool Force = false;
+    // Asked before a suspected destination is touched (before its backup too), never by two threads
+    // at once; true saves into it all the same. Unset, every suspected destination is refused.
+    std::function<bool(const TSuspectedSwap& suspected)> OnSuspectedSwap;
+    // Every step of a real run but the writing: each destination's save is made in memory and its
+    // Changes say what it would change. No file is written, no backup, no temporary file, no
+    // leftover of an earlier save removed, no time set.
+    bool DryRun = false;
     TRestoreProgress OnProgress;
     // Called once each time a source file is read, never by two threads at once.
     std::function<void(const std::string& source)> OnSourceRead;

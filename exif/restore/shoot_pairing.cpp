@@ -129,18 +129,19 @@ std::vector<TFoundFile> Walk(const std::string& root, const char* role, bool rec
     return all;
 }
 
-// A backup that an earlier run left beside its file is no edit of its own.
+// A backup that an earlier run left beside its file is no edit of its own, in whatever letter case
+// a copy or another system left its name.
 void DropBackups(std::vector<TFoundFile>& files) {
     // Copies: erase_if moves the files, and views into their names would move with them.
     std::unordered_set<std::string> names;
-    for (const TFoundFile& file : files) names.insert(file.FileName);
+    for (const TFoundFile& file : files) names.insert(Folded(file.FileName));
     std::erase_if(files, [&](const TFoundFile& file) {
-        std::string_view name = file.FileName;
+        const std::string name = Folded(file.FileName);
         size_t extension = ExtensionStart(name);
-        std::string_view base = name.substr(0, extension);
+        std::string_view base = std::string_view(name).substr(0, extension);
         if (!base.ends_with(BackupSuffix) || base.size() == BackupSuffix.size()) return false;
         std::string kept(base.substr(0, base.size() - BackupSuffix.size()));
-        kept += name.substr(extension);
+        kept += std::string_view(name).substr(extension);
         return names.contains(kept);
     });
 }

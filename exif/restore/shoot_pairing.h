@@ -45,7 +45,7 @@ struct TShootPlan {
 // symbolic links to files (anyone who may write in a folder could have put one there to lead a
 // restore to their own or someone else's file): one in EDITS is listed as skipped, unopened.
 // Skipped silently: the temporary files of a save (".lumivo-..."), and in EDITS a backup
-// "STEM_original.EXT" beside its "STEM.EXT". A file is never paired with itself, when the two folders
+// "STEM_original.EXT" beside its "STEM.EXT", in any letter case. A file is never paired with itself, when the two folders
 // overlap. Raises EFOpenError when either folder is missing or no folder.
 TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
 

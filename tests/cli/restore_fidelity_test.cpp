@@ -467,9 +467,13 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
                                                          : PlainTiff(c.target == ETarget::BigEndianTiff));
     fs::copy_file(untouched, destination);
 
-    const test::TRunWithErrors run = test::RunCliWithErrors(
-        dir.Path(),
-        {c.command == ECommand::Restore ? "restore" : "write", source.string(), destination.string()});
+    // The Orientation too as the source has it: by default a restore writes 1 into a picture whose
+    // sides have the ratio of the source's turned, as 64 x 48 has of landscape_6's 450 x 600.
+    const std::vector<std::string> args =
+        c.command == ECommand::Restore
+            ? std::vector<std::string>{"restore", "--orientation", "keep", source.string(), destination.string()}
+            : std::vector<std::string>{"write", source.string(), destination.string()};
+    const test::TRunWithErrors run = test::RunCliWithErrors(dir.Path(), args);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};

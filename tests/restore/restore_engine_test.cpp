@@ -571,12 +571,60 @@ INSTANTIATE_TEST_SUITE_P(Table, OrientationPolicy,
                                          TOrientationCase{Auto, toUndefined, true, true, std::nullopt},
                                          TOrientationCase{Reset, toUndefined, false, true, 1}));
 
-TEST(OrientationToWrite, AutoNeedsTheSourceSizeSwapped) {
-    const TSourcePixelSize size{450, 600};
-    EXPECT_EQ(OrientationToWrite(Auto, toRightTop, size, 600, 450), toTopLeft);
-    EXPECT_EQ(OrientationToWrite(Auto, toRightTop, size, 300, 225), toRightTop) << "scaled, not swapped";
-    EXPECT_EQ(OrientationToWrite(Auto, toRightTop, std::nullopt, 600, 450), toRightTop) << "size unknown";
+struct TAutoCase {
+    const char* name;
+    TTiffOrientation source;
+    std::optional<TSourcePixelSize> sourceSize;
+    uint32_t width, height;
+    TTiffOrientation written;
+};
+
+void PrintTo(const TAutoCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class AutoOrientation : public testing::TestWithParam<TAutoCase> {};
+
+TEST_P(AutoOrientation, UprightWhenTheSidesHaveTheSwappedRatio) {
+    const TAutoCase& c = GetParam();
+    EXPECT_EQ(OrientationToWrite(Auto, c.source, c.sourceSize, c.width, c.height), c.written);
+}
+
+constexpr uint32_t Max32 = 0xFFFFFFFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoOrientation,
+    testing::Values(
+        TAutoCase{"SwappedExactly", toRightTop, TSourcePixelSize{450, 600}, 600, 450, toTopLeft},
+        TAutoCase{"SwappedAndScaledDown", toRightTop, TSourcePixelSize{450, 600}, 300, 225, toTopLeft},
+        TAutoCase{"PortraitExportOfALandscapeSensor", toRightTop, TSourcePixelSize{6000, 4000}, 1200, 1800,
+                  toTopLeft},
+        TAutoCase{"ScaledButNotTurned", toRightTop, TSourcePixelSize{6000, 4000}, 1800, 1200, toRightTop},
+        TAutoCase{"EverySwappingOrientation", toLeftBottom, TSourcePixelSize{6000, 4000}, 1200, 1800,
+                  toTopLeft},
+        TAutoCase{"UpsideDownSwapsNoSides", toBottomRight, TSourcePixelSize{6000, 4000}, 1200, 1800,
+                  toBottomRight},
+        TAutoCase{"SquareExportOfASquareSensor", toRightTop, TSourcePixelSize{4000, 4000}, 1000, 1000,
+                  toRightTop},
+        TAutoCase{"SquareCropOfAnOblongSensor", toRightTop, TSourcePixelSize{6000, 4000}, 1000, 1000,
+                  toRightTop},
+        // 4000 x 6000 scaled to a height of 1600 is 1066.67 wide: 1066 and 1067 are rounding, 1065
+        // still reaches within a pixel, 1064 does not.
+        TAutoCase{"RoundedDown", toRightTop, TSourcePixelSize{6000, 4000}, 1066, 1600, toTopLeft},
+        TAutoCase{"RoundedUp", toRightTop, TSourcePixelSize{6000, 4000}, 1067, 1600, toTopLeft},
+        TAutoCase{"OffByAPixelMore", toRightTop, TSourcePixelSize{6000, 4000}, 1065, 1600, toTopLeft},
+        TAutoCase{"CroppedBeyondRounding", toRightTop, TSourcePixelSize{6000, 4000}, 1064, 1600, toRightTop},
+        TAutoCase{"TooSmallToTell", toRightTop, TSourcePixelSize{6000, 4000}, 2, 3, toRightTop},
+        TAutoCase{"EmptyPicture", toRightTop, TSourcePixelSize{6000, 4000}, 0, 0, toRightTop},
+        TAutoCase{"SourceSizeZero", toRightTop, TSourcePixelSize{0, 0}, 1200, 1800, toRightTop},
+        TAutoCase{"SourceSizeUnknown", toRightTop, std::nullopt, 600, 450, toRightTop},
+        TAutoCase{"HugeSourceWithoutOverflow", toRightTop, TSourcePixelSize{Max32, Max32 / 2}, 32767, 65535,
+                  toTopLeft},
+        TAutoCase{"HugeSidesEverywhere", toRightTop, TSourcePixelSize{Max32, Max32}, Max32, Max32,
+                  toRightTop},
+        TAutoCase{"HugeDestinationNotTurned", toRightTop, TSourcePixelSize{Max32, Max32 / 2}, Max32,
+                  Max32 / 2, toRightTop}),
+    [](const testing::TestParamInfo<TAutoCase>& tested) { return std::string(tested.param.name); });
 
 // A packet that cannot be parsed travels as it was, and the Exif data still reaches the destination.
 TEST(RestoreEngine, SourceWithAnUnreadableXMPPacketStillRestores) {
