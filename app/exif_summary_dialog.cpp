@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "app/picture_orientation.h"
 #include "app/smooth_image.h"
 
 namespace lumivo::app {
@@ -155,7 +156,8 @@ TExifSummaryDialog::TExifSummaryDialog(QWidget* parent, TExifData* exifData) : Q
     thumbnail->setObjectName(QStringLiteral("Image_Thumbnail"));
     thumbnail->setGeometry(400, 26, 160, 120);
     thumbnail->SetBrushColor(palette().color(QPalette::Window));
-    thumbnail->SetPicture(ThumbnailOf(exifData));
+    // The thumbnail is stored as the camera's picture is, so it turns as the picture does.
+    thumbnail->SetPicture(Upright(ThumbnailOf(exifData), exifData ? exifData->Orientation() : toUndefined));
     auto* frame = new TFrameShape(QColor(112, 112, 110), this);
     frame->setObjectName(QStringLiteral("Shape_Thumbnail"));
     frame->setGeometry(398, 24, 164, 124);
