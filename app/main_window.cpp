@@ -24,6 +24,7 @@
 #include "app/exif_summary_dialog.h"
 #include "app/maker_settings.h"
 #include "app/restore_run.h"
+#include "app/run_report.h"
 #include "app/smooth_image.h"
 #include "exif/platform/file_stream.h"
 #include "exif/restore/restore_engine.h"
@@ -193,6 +194,10 @@ void TMainWindow::CreateControls() {
 
 bool TMainWindow::RunGoingOn() const {
     return FRun->Running();
+}
+
+const std::vector<TRestoreResult>& TMainWindow::RunResults() const {
+    return FRun->Results();
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {
@@ -372,12 +377,11 @@ void TMainWindow::RunEnded() {
     QApplication::restoreOverrideCursor();
     SetButtonsEnabled(true);
 
-    if (FRun->Failures() == 0) {
-        ShowMessage(QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen."),
-                    TMessageIcon::Information);
+    const TRunReport report = MakeRunReport(FRun->Results());
+    if (report.Failed.empty()) {
+        ShowMessage(report.Text, TMessageIcon::Information);
     } else {
-        ShowMessage(QStringLiteral("Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!"),
-                    TMessageIcon::Error);
+        FDialogs.ShowFileList(this, report.Text, report.Failed, TMessageIcon::Error);
     }
     if (!thumbnailError.isEmpty()) ShowError(thumbnailError);
     emit RunFinished();

@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/user_dialogs.h"
 #include "exif/model/exif_data.h"
+#include "exif/restore/restore_engine.h"
 
 class QLabel;
 class QLineEdit;
@@ -45,6 +47,8 @@ public:
     const QString& SourceFile() const { return FSourceFile; }
     const QStringList& DestFiles() const { return FDestFilesList; }
     bool RunGoingOn() const;
+    // One per destination of the last finished run, in the order chosen.
+    const std::vector<TRestoreResult>& RunResults() const;
 
 signals:
     // A restore run and its end-of-run steps are over, its message included.
