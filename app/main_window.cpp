@@ -22,6 +22,7 @@
 
 #include "app/about_dialog.h"
 #include "app/exif_summary_dialog.h"
+#include "app/font_fit.h"
 #include "app/maker_settings.h"
 #include "app/restore_run.h"
 #include "app/run_report.h"
@@ -117,6 +118,7 @@ TMainWindow::TMainWindow(IUserDialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Lumivo") + QString::fromUtf8(MakerNotice));
     setWindowIcon(QIcon(":/icons/lumivo.svg"));
     QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
     setFont(font);
     setFixedSize(ClientWidth, ClientHeight);
@@ -183,6 +185,9 @@ void TMainWindow::CreateControls() {
                                    QStringLiteral("Programm beenden"), ":/icons/glyph_close.svg", {20, 20});
     Button_Close->setText(QStringLiteral("Beenden"));
     Button_Close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    // A font wider than Arial needs a third line for the two hints.
+    GrowToText({Label1, Label2}, *this);
 
     connect(Button_SourceFile, &QToolButton::clicked, this, &TMainWindow::SourceFileClicked);
     connect(Button_DestFile, &QToolButton::clicked, this, &TMainWindow::DestFileClicked);

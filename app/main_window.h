@@ -26,6 +26,7 @@ class TSmoothImage;
 class TMainWindow : public QWidget {
     Q_OBJECT
 public:
+    // With Arial's metrics; a wider font makes the window taller.
     static constexpr int ClientWidth = 577, ClientHeight = 362;
 
     using TUrlOpener = std::function<void(const QUrl&)>;
