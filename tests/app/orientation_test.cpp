@@ -3,6 +3,7 @@
 // by the TIFF definition of each value, worked out here on their own, so that the shown pixels
 // prove the turn rather than repeat it.
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "exif/model/exif_data.h"
 #include "support/jpeg_fixtures.h"
 #include "support/outside_readers.h"
+#include "support/test_support.h"
 #include "widget_tests.h"
 
 namespace lumivo::app::test {
@@ -204,6 +206,38 @@ private slots:
         ExpectUpright(shown.toImage());
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("PreviewSize"))->text(),
                  QString::fromUtf8("480 × 320"));
+    }
+
+    // A real photo stored on its side (450 x 600, Orientation 6) shows as the landscape it is, as
+    // Qt's own reading of the tag turns it too.
+    void realPhotoShowsAsQtTurnsIt() {
+        const QString path =
+            QString::fromStdString((lumivo::test::CorpusDir() / "jpeg" / "landscape_6.jpg").string());
+        QCOMPARE(static_cast<int>(PictureOrientation(path)), 6);
+        TSmoothImage control;
+        control.resize(240, 180);
+        QVERIFY(control.LoadPicture(path));
+        QCOMPARE(control.PictureSize(), QSize(600, 450));
+        QCOMPARE(control.DrawnRect(), QRect(0, 0, 240, 180));
+
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage byQt =
+            reader.read()
+                .convertToFormat(QImage::Format_RGB32)
+                .scaled(control.Picture().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(byQt.size(), control.Picture().size());
+        const QImage shown = control.Picture().convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = byQt.pixel(x, y);
+                difference +=
+                    qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        }
+        const double mean = static_cast<double>(difference) / (3.0 * shown.width() * shown.height());
+        QVERIFY2(mean < 12, qPrintable(QString::number(mean)));
     }
 
     void summaryThumbnailIsUpright_data() { AddCases(); }
