@@ -60,7 +60,6 @@ TFileListDialog::TFileListDialog(QWidget* parent, TMessageIcon icon, const QStri
     FList->setAlternatingRowColors(true);
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FList->setFocusPolicy(Qt::NoFocus);
     for (const TFileNote& file : files) {
         // Chosen in one dialog, the files share a folder: the name tells them apart, the tip where.
         auto* item = new QTreeWidgetItem(FList, {QFileInfo(file.FileName).fileName(), file.Note});
