@@ -4,7 +4,9 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
+#include "app/font_fit.h"
 #include "app/link_label.h"
 #include "app/maker_settings.h"
 
@@ -38,7 +40,7 @@ QFont TitleFont() {
 // widens it from its anchored side rather than being cut off.
 void Place(QLabel* label, const QRect& place, TAnchor anchor = TAnchor::Left) {
     QRect rect = place;
-    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    const int needed = NeededWidth(*label);
     if (needed > rect.width()) {
         const int extra = needed - rect.width();
         if (anchor == TAnchor::Right) rect.setLeft(rect.left() - extra);
@@ -46,6 +48,13 @@ void Place(QLabel* label, const QRect& place, TAnchor anchor = TAnchor::Left) {
         rect.setWidth(needed);
     }
     label->setGeometry(rect);
+}
+
+// A link's place, moved right when its caption came out wider than drawn for Arial.
+QRect After(const QLabel& caption, const QRect& place) {
+    constexpr int MinGap = 4;
+    const int left = std::max(place.left(), caption.geometry().right() + 1 + MinGap);
+    return place.translated(left - place.left(), 0);
 }
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text) {
@@ -87,14 +96,16 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     disclaimer->setWordWrap(true);
     disclaimer->setGeometry(16, 120, 400, 50);
 
-    Place(AddLabel(this, "Label4", QStringLiteral("E-Mail:")), {16, 182, 41, 16});
+    auto* mailCaption = AddLabel(this, "Label4", QStringLiteral("E-Mail:"));
+    Place(mailCaption, {16, 182, 41, 16});
     auto* mail = TLinkLabel::CreateMailLabel(this);
     mail->setObjectName(QStringLiteral("NoxMailLabel1"));
-    Place(mail, {62, 182, 101, 16});
-    Place(AddLabel(this, "Label5", QStringLiteral("Internet:")), {16, 201, 47, 16});
+    Place(mail, After(*mailCaption, {62, 182, 101, 16}));
+    auto* webCaption = AddLabel(this, "Label5", QStringLiteral("Internet:"));
+    Place(webCaption, {16, 201, 47, 16});
     auto* web = TLinkLabel::CreateUrlLabel(this);
     web->setObjectName(QStringLiteral("NoxUrlLabel1"));
-    Place(web, {68, 201, 128, 16});
+    Place(web, After(*webCaption, {68, 201, 128, 16}));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Button_OK"));
@@ -110,6 +121,10 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     rights->setFont(DialogFont(11));
     rights->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Place(rights, {152, 250, 118, 14}, TAnchor::Centre);
+
+    // A font wider than Arial needs a third line for the terms; what follows moves down.
+    GrowToText({terms}, *this);
+    GrowToText({disclaimer}, *this);
 
     ok->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QStyle>
 #include <QStyleFactory>
@@ -57,6 +58,10 @@ void ApplyCarbonStyle(QApplication& application) {
     // setStyle takes the style over; the palette must follow it, since a new style brings its own.
     if (QStyle* fusion = QStyleFactory::create("Fusion")) application.setStyle(fusion);
     QApplication::setPalette(CarbonPalette());
+}
+
+void UseProgramFonts() {
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 }
 
 void InstallGermanQtTexts(QApplication& application) {

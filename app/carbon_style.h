@@ -14,6 +14,10 @@ QPalette CarbonPalette();
 // Fusion with the Carbon palette, for every window the application opens from now on.
 void ApplyCarbonStyle(QApplication& application);
 
+// The windows ask for Arial; where it is missing its metric twin Liberation Sans stands in, and
+// without that the desktop's sans-serif font (the layouts make room for wider ones).
+void UseProgramFonts();
+
 // The program speaks German whatever the locale, so Qt's own texts (file dialog, standard
 // buttons) do too, where Qt's German translation is installed.
 void InstallGermanQtTexts(QApplication& application);

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
+#include "app/font_fit.h"
+#include "app/picture_orientation.h"
 #include "app/smooth_image.h"
 
 namespace lumivo::app {
@@ -39,6 +42,7 @@ constexpr int FieldLeft = 120;
 constexpr int FieldWidth = 260;
 constexpr int FieldHeight = 24;
 constexpr int LabelSpacing = 3;
+constexpr int LabelLeft = 8;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -155,12 +159,25 @@ TExifSummaryDialog::TExifSummaryDialog(QWidget* parent, TExifData* exifData) : Q
     thumbnail->setObjectName(QStringLiteral("Image_Thumbnail"));
     thumbnail->setGeometry(400, 26, 160, 120);
     thumbnail->SetBrushColor(palette().color(QPalette::Window));
-    thumbnail->SetPicture(ThumbnailOf(exifData));
+    // The thumbnail is stored as the camera's picture is, so it turns as the picture does.
+    thumbnail->SetPicture(Upright(ThumbnailOf(exifData), exifData ? exifData->Orientation() : toUndefined));
     auto* frame = new TFrameShape(QColor(112, 112, 110), this);
     frame->setObjectName(QStringLiteral("Shape_Thumbnail"));
     frame->setGeometry(398, 24, 164, 124);
 
     const std::array<QString, 13> texts = SummaryFieldTexts(exifData);
+    std::array<QLabel*, 13> labels{};
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+        labels[i] = new QLabel(QString::fromUtf8(Fields[i].Caption), this);
+        labels[i]->setObjectName(QStringLiteral("Label_") + QString::fromLatin1(Fields[i].Name));
+        labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // The captions' column is as wide as the widest caption in the font in use; with a font wider
+    // than Arial the fields give up what it takes, keeping their right edge before the thumbnail.
+    int labelWidth = FieldLeft - LabelSpacing - LabelLeft;
+    for (const QLabel* label : labels) labelWidth = std::max(labelWidth, NeededWidth(*label));
+    const int fieldLeft = LabelLeft + labelWidth + LabelSpacing;
+    const int fieldWidth = FieldLeft + FieldWidth - fieldLeft;
     for (std::size_t i = 0; i < Fields.size(); ++i) {
         const int top = 24 + 30 * static_cast<int>(i);
         auto* edit = new QLineEdit(texts[i], this);
@@ -168,13 +185,10 @@ TExifSummaryDialog::TExifSummaryDialog(QWidget* parent, TExifData* exifData) : Q
         edit->setReadOnly(true);
         // Clicking still allows selecting and copying a value; Tab passes the fields by.
         edit->setFocusPolicy(Qt::ClickFocus);
-        edit->setGeometry(FieldLeft, top, FieldWidth, FieldHeight);
+        edit->setGeometry(fieldLeft, top, fieldWidth, FieldHeight);
         edit->setCursorPosition(0);
-        auto* label = new QLabel(QString::fromUtf8(Fields[i].Caption), this);
-        label->setObjectName(QStringLiteral("Label_") + QString::fromLatin1(Fields[i].Name));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(8, top, FieldLeft - LabelSpacing - 8, FieldHeight);
-        label->setBuddy(edit);
+        labels[i]->setGeometry(LabelLeft, top, labelWidth, FieldHeight);
+        labels[i]->setBuddy(edit);
     }
     ok->setFocus();
 }

@@ -12,10 +12,25 @@ QString Reason(int error) {
     return error != 0 ? QStringLiteral(" ") + qt_error_string(error) : QString();
 }
 
+// The destination holds camera metadata its source lacks: most likely the user chose the original
+// as the destination.
+QString SwapReason(const TRestoreResult& result, const TCameraMetadataFound& found) {
+    QStringList what;
+    if (found.MakerNote) what << QStringLiteral("Makernote");
+    for (const std::string& tag : found.Tags) what << QString::fromStdString(tag);
+    if (found.Entries)
+        what << QStringLiteral("%1 Exif-Einträge gegenüber %2").arg(found.Entries->first).arg(found.Entries->second);
+    return QStringLiteral("\"%1\" enthält Kameradaten, die \"%2\" fehlen (%3); wurden Quelle und Ziel "
+                          "vertauscht?")
+        .arg(QFile::decodeName(QByteArray::fromStdString(result.FileName)),
+             QFile::decodeName(QByteArray::fromStdString(result.Source)), what.join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 QString FailureReason(const TRestoreResult& result) {
     if (result.Ok) return {};
+    if (result.SuspectedSwap) return SwapReason(result, *result.SuspectedSwap);
     const TFailure& failure = result.Failure;
     const QString file = QFile::decodeName(QByteArray::fromStdString(failure.FileName));
     const QString reason = Reason(failure.ErrorCode);

@@ -7,7 +7,6 @@
 // ("lumivo: Fenster geöffnet"). A refused second start always says so on standard error too.
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
@@ -58,7 +57,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivo"));
     QApplication::setDesktopFileName(QStringLiteral("lumivo"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    lumivo::app::UseProgramFonts();
     lumivo::app::InstallGermanQtTexts(application);
     lumivo::app::InitResources();
     lumivo::app::ApplyCarbonStyle(application);

@@ -22,8 +22,10 @@
 
 #include "app/about_dialog.h"
 #include "app/exif_summary_dialog.h"
+#include "app/font_fit.h"
 #include "app/maker_settings.h"
 #include "app/restore_run.h"
+#include "app/run_report.h"
 #include "app/smooth_image.h"
 #include "exif/platform/file_stream.h"
 #include "exif/restore/restore_engine.h"
@@ -116,6 +118,7 @@ TMainWindow::TMainWindow(IUserDialogs& dialogs, QWidget* parent)
     setWindowTitle(QStringLiteral("Lumivo") + QString::fromUtf8(MakerNotice));
     setWindowIcon(QIcon(":/icons/lumivo.svg"));
     QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
     setFont(font);
     setFixedSize(ClientWidth, ClientHeight);
@@ -183,6 +186,9 @@ void TMainWindow::CreateControls() {
     Button_Close->setText(QStringLiteral("Beenden"));
     Button_Close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
+    // A font wider than Arial needs a third line for the two hints.
+    GrowToText({Label1, Label2}, *this);
+
     connect(Button_SourceFile, &QToolButton::clicked, this, &TMainWindow::SourceFileClicked);
     connect(Button_DestFile, &QToolButton::clicked, this, &TMainWindow::DestFileClicked);
     connect(Button_Write, &QToolButton::clicked, this, &TMainWindow::WriteClicked);
@@ -193,6 +199,10 @@ void TMainWindow::CreateControls() {
 
 bool TMainWindow::RunGoingOn() const {
     return FRun->Running();
+}
+
+const std::vector<TRestoreResult>& TMainWindow::RunResults() const {
+    return FRun->Results();
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {
@@ -372,12 +382,11 @@ void TMainWindow::RunEnded() {
     QApplication::restoreOverrideCursor();
     SetButtonsEnabled(true);
 
-    if (FRun->Failures() == 0) {
-        ShowMessage(QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen."),
-                    TMessageIcon::Information);
+    const TRunReport report = MakeRunReport(FRun->Results());
+    if (report.Failed.empty()) {
+        ShowMessage(report.Text, TMessageIcon::Information);
     } else {
-        ShowMessage(QStringLiteral("Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!"),
-                    TMessageIcon::Error);
+        FDialogs.ShowFileList(this, report.Text, report.Failed, TMessageIcon::Error);
     }
     if (!thumbnailError.isEmpty()) ShowError(thumbnailError);
     emit RunFinished();

@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/user_dialogs.h"
 #include "exif/model/exif_data.h"
+#include "exif/restore/restore_engine.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,6 +26,7 @@ class TSmoothImage;
 class TMainWindow : public QWidget {
     Q_OBJECT
 public:
+    // With Arial's metrics; a wider font makes the window taller.
     static constexpr int ClientWidth = 577, ClientHeight = 362;
 
     using TUrlOpener = std::function<void(const QUrl&)>;
@@ -45,6 +48,8 @@ public:
     const QString& SourceFile() const { return FSourceFile; }
     const QStringList& DestFiles() const { return FDestFilesList; }
     bool RunGoingOn() const;
+    // One per destination of the last finished run, in the order chosen.
+    const std::vector<TRestoreResult>& RunResults() const;
 
 signals:
     // A restore run and its end-of-run steps are over, its message included.

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/picture_orientation.h"
+
 namespace lumivo::app {
 
 TPreviewFileDialog::TPreviewFileDialog(QWidget* parent, const QString& title, const QString& filter,
@@ -71,17 +73,21 @@ void TPreviewFileDialog::ShowPreview(const QString& fileName) {
     if (!QFileInfo(fileName).isFile()) return;
 
     QImageReader reader(fileName);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return;
+    reader.setAutoTransform(false);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty()) return;
+    const TTiffOrientation orientation = PictureOrientation(fileName);
     // Decoding a photo of several thousand pixels whole for a 200-pixel preview would make every
     // move through the list wait; the JPEG decoder can scale while it decodes.
-    const QSize box(PreviewWidth, PreviewHeight);
-    reader.setScaledSize(size.width() > box.width() || size.height() > box.height()
-                             ? size.scaled(box, Qt::KeepAspectRatio)
-                             : size);
+    const QSize box = UprightSize(QSize(PreviewWidth, PreviewHeight), orientation);
+    reader.setScaledSize(stored.width() > box.width() || stored.height() > box.height()
+                             ? stored.scaled(box, Qt::KeepAspectRatio)
+                             : stored);
     const QImage picture = reader.read();
     if (picture.isNull()) return;
-    FPreview->setPixmap(QPixmap::fromImage(picture));
+    FPreview->setPixmap(QPixmap::fromImage(Upright(picture, orientation)));
+    // The size as the picture is seen, so that a portrait photo reads as one.
+    const QSize size = UprightSize(stored, orientation);
     FPictureSize->setText(QString("%1 × %2").arg(size.width()).arg(size.height()));
     FPreviewFile = fileName;
 }

@@ -113,7 +113,7 @@ void TRestoreRun::Start(const QString& source, const QStringList& destinations, 
             accepted.push_back(results[index].FileName);
             acceptedIndex.push_back(index);
         } else {
-            results[index].Error = "not an existing .jpg file";
+            results[index].Error = "Keine vorhandene .jpg-Datei";
             refused.push_back(destinations[i]);
         }
     }

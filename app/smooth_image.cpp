@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "app/picture_orientation.h"
+
 namespace lumivo::app {
 
 namespace {
@@ -97,19 +99,20 @@ TSmoothImage::TSmoothImage(QWidget* parent) : QWidget(parent) {
 
 bool TSmoothImage::LoadPicture(const QString& fileName) {
     QImageReader reader(fileName);
-    // The arithmetic works on the stored pixel size, so the picture is shown as stored.
+    // Turned by the library's reading of the Orientation tag, the one the restore writes.
     reader.setAutoTransform(false);
+    const TTiffOrientation orientation = PictureOrientation(fileName);
     // A photo of many megapixels is decoded only as large as the control can show it (twice over,
-    // for sharp scaling); the layout still works on the stored size.
+    // for sharp scaling); the layout still works on the full size.
     const QSize stored = reader.size();
-    const QSize enough = size() * 2 * devicePixelRatioF();
+    const QSize enough = UprightSize(size() * 2 * devicePixelRatioF(), orientation);
     if (stored.isValid() && !enough.isEmpty() && stored.width() > enough.width() &&
         stored.height() > enough.height())
         reader.setScaledSize(stored.scaled(enough, Qt::KeepAspectRatioByExpanding));
-    QImage picture = reader.read();
+    const QImage picture = reader.read();
     if (picture.isNull()) return false;
-    SetPicture(picture);
-    if (stored.isValid()) FPictureSize = stored;
+    SetPicture(Upright(picture, orientation));
+    if (stored.isValid()) FPictureSize = UprightSize(stored, orientation);
     return true;
 }
 

@@ -29,13 +29,14 @@ class TSmoothImage : public QWidget {
 public:
     explicit TSmoothImage(QWidget* parent = nullptr);
 
-    // Decodes the file; false (and the old picture kept) when it cannot be read.
+    // Decodes the file, turned upright as its Orientation tag says; false (and the old picture
+    // kept) when it cannot be read.
     bool LoadPicture(const QString& fileName);
     void SetPicture(const QImage& picture);
     void ClearPicture();
     // As decoded: a large picture only as large as the control needs.
     const QImage& Picture() const { return FPicture; }
-    // The picture's own size, which the layout works on.
+    // The picture's own size, turned upright, which the layout works on.
     QSize PictureSize() const { return FPictureSize; }
 
     bool FitToImage() const { return FLayout.FitToImage; }

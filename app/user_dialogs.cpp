@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/file_list_dialog.h"
 #include "app/preview_file_dialog.h"
 
 namespace lumivo::app {
@@ -58,6 +59,12 @@ void TQtUserDialogs::ShowMessage(QWidget* parent, const QString& text, TMessageI
     QMessageBox box(boxIcon, MessageCaption(static_cast<int>(icon)), text, QMessageBox::Ok, parent);
     box.setObjectName("MessageBox");
     box.exec();
+}
+
+void TQtUserDialogs::ShowFileList(QWidget* parent, const QString& text, const std::vector<TFileNote>& files,
+                                  TMessageIcon icon) {
+    TFileListDialog dialog(parent, icon, text, files);
+    dialog.exec();
 }
 
 }  // namespace lumivo::app

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 #include "app/about_dialog.h"
@@ -103,7 +104,10 @@ private slots:
                      qPrintable(label->text()));
             return;
         }
-        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        // The label's own size hint rounds the text's extent up, so the advance alone can be a
+        // pixel short of what it draws.
+        const int needed =
+            std::max(label->fontMetrics().horizontalAdvance(label->text()), label->sizeHint().width());
         QVERIFY2(label->fontMetrics().height() <= place.height(), qPrintable(label->text()));
         if (needed <= place.width()) {
             QCOMPARE(at, place);

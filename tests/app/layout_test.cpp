@@ -32,6 +32,7 @@ public:
         return std::nullopt;
     }
     void ShowMessage(QWidget*, const QString&, TMessageIcon) override {}
+    void ShowFileList(QWidget*, const QString&, const std::vector<TFileNote>&, TMessageIcon) override {}
 };
 
 // How a control may differ from its place: labels that size themselves to their text keep their

@@ -29,6 +29,7 @@
 #include "app/maker_settings.h"
 #include "app/preview_file_dialog.h"
 #include "app/restore_run.h"
+#include "app/run_report.h"
 #include "app/smooth_image.h"
 #include "exif/model/exif_data.h"
 #include "support/jpeg_fixtures.h"
@@ -42,8 +43,13 @@ namespace {
 
 const QString SourceMessage = QStringLiteral("Die Quelldatei enthält keine EXIF-Daten!");
 const QString NoDestMessage = QStringLiteral("Bitte wählen Sie eine oder mehrere Zieldatei(en)!");
-const QString SuccessMessage = QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen.");
-const QString FailureMessage = QStringLiteral("Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!");
+// After a run over three files, all written.
+const QString SuccessMessage =
+    QStringLiteral("Die EXIF-Daten wurden erfolgreich übernommen.\n3 Dateien wurden geschrieben.");
+// After a run over three files, one failing.
+const QString FailureMessage = QStringLiteral(
+    "Beim Schreiben der EXIF-Daten sind Fehler aufgetreten!\n2 Dateien wurden geschrieben. 1 von 3 Dateien "
+    "konnte nicht geschrieben werden:");
 const QString NoSummaryMessage = QStringLiteral("Es wurden keine EXIF-Daten gefunden!");
 const char* const FiveButtons[] = {"Button_Write", "Button_SourceFile", "Button_DestFile", "Button_ShowEXIF",
                                    "Button_Close"};
@@ -92,6 +98,13 @@ public:
         Messages.push_back({text, MessageCaption(static_cast<int>(icon)), icon});
         if (OnMessage) OnMessage(text);
     }
+    void ShowFileList(QWidget* parent, const QString& text, const std::vector<TFileNote>& files,
+                      TMessageIcon icon) override {
+        FileLists.push_back(files);
+        ShowMessage(parent, text, icon);
+    }
+    // The lists of the messages that had one, in order.
+    std::vector<std::vector<TFileNote>> FileLists;
     // Sees the window as it is when a message appears.
     std::function<void(const QString&)> OnMessage;
 
@@ -638,6 +651,12 @@ private slots:
         QCOMPARE(FDialogs->MessageTexts(), QStringList{FailureMessage});
         QCOMPARE(FDialogs->Messages[0].Caption, QStringLiteral("Fehlermeldung"));
         QCOMPARE(FDialogs->Messages[0].Icon, TMessageIcon::Error);
+        // The failed file is listed with why, and only it.
+        QCOMPARE(FWindow->RunResults().size(), size_t{3});
+        const QString reason = FailureReason(FWindow->RunResults()[1]);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(FDialogs->FileLists.size(), size_t{1});
+        QCOMPARE(FDialogs->FileLists[0], (std::vector<TFileNote>{{middle, reason}}));
         QCOMPARE(values, (std::vector<int>{0, 1, 2, 3}));
         QCOMPARE(FileBytes(middle), content == "weg" ? QByteArray() : before);
         for (const TDestination& destination : good) {

@@ -6,5 +6,7 @@ namespace lumivo::app::test {
 int RunSmoothImageTests(int argc, char** argv);
 int RunSummaryDialogTests(int argc, char** argv);
 int RunAboutDialogTests(int argc, char** argv);
+int RunOrientationTests(int argc, char** argv);
+int RunRunReportTests(int argc, char** argv);
 
 }  // namespace lumivo::app::test
