@@ -210,7 +210,8 @@ const TPropertyReader Readers[] = {
     {"Keywords", [](D& d) { return Keywords(d); }},
     {"Subject", [](D& d) { return Text(d.Subject()); }},
     {"UserRating", [](D& d) { return Member(d.UserRating(), StarRatingNames, StarRatingWords); }},
-    {"ApertureValue", [](D& d) { return Worded(Fraction(d.ApertureValue()), ApertureWording(d.ApertureValue())); }},
+    {"ApertureValue",
+     [](D& d) { return Worded(Fraction(d.ApertureValue()), ApertureWording(d.ApertureValue())); }},
     {"BrightnessValue", [](D& d) { return Number(d.BrightnessValue(), 2); }},
     {"CompressedBitsPerPixel", [](D& d) { return Number(d.CompressedBitsPerPixel(), 2, " bits per pixel"); }},
     {"DateTimeOriginal", [](D& d) { return DateTime(d.DateTimeOriginal()); }},
@@ -221,7 +222,9 @@ const TPropertyReader Readers[] = {
     {"ExifImageWidth", [](D& d) { return Number(d.ExifImageWidth()); }},
     {"ExifImageHeight", [](D& d) { return Number(d.ExifImageHeight()); }},
     {"ExposureBiasValue",
-     [](D& d) { return Worded(Fraction(d.ExposureBiasValue()), ExposureBiasWording(d.ExposureBiasValue())); }},
+     [](D& d) {
+         return Worded(Fraction(d.ExposureBiasValue()), ExposureBiasWording(d.ExposureBiasValue()));
+     }},
     {"ExposureIndex", [](D& d) { return Number(d.ExposureIndex(), 2); }},
     {"ExposureTime",
      [](D& d) { return Worded(Fraction(d.ExposureTime()), ExposureTimeWording(d.ExposureTime())); }},
@@ -229,7 +232,8 @@ const TPropertyReader Readers[] = {
     {"Flash", [](D& d) { return Flash(d); }},
     {"FlashPixVersion", [](D& d) { return Version(d.FlashPixVersion()); }},
     {"FNumber", [](D& d) { return Worded(Fraction(d.FNumber()), FNumberWording(d.FNumber())); }},
-    {"FocalLength", [](D& d) { return Worded(Fraction(d.FocalLength()), FocalLengthWording(d.FocalLength())); }},
+    {"FocalLength",
+     [](D& d) { return Worded(Fraction(d.FocalLength()), FocalLengthWording(d.FocalLength())); }},
     {"FocalLengthIn35mmFilm",
      [](D& d) {
          TValue value = Number(d.FocalLengthIn35mmFilm());
@@ -249,7 +253,9 @@ const TPropertyReader Readers[] = {
     {"RelatedSoundFile", [](D& d) { return Text(d.RelatedSoundFile()); }},
     {"SceneType", [](D& d) { return Member(d.SceneType(), SceneTypeNames, SceneTypeWords); }},
     {"ShutterSpeedValue",
-     [](D& d) { return Worded(Fraction(d.ShutterSpeedValue()), ShutterSpeedWording(d.ShutterSpeedValue())); }},
+     [](D& d) {
+         return Worded(Fraction(d.ShutterSpeedValue()), ShutterSpeedWording(d.ShutterSpeedValue()));
+     }},
     {"SpectralSensitivity", [](D& d) { return Text(d.SpectralSensitivity()); }},
     {"SubjectDistance",
      [](D& d) { return Worded(Fraction(d.SubjectDistance()), SubjectDistanceWording(d.SubjectDistance())); }},
@@ -264,7 +270,9 @@ const TPropertyReader Readers[] = {
     {"GPSLongitude", [](D& d) { return Coordinate(d.GPSLongitude(), LongitudeRefNames, 'E', 'W'); }},
     {"GPSPosition", Position, true},
     {"GPSAltitude",
-     [](D& d) { return Worded(Fraction(d.GPSAltitude()), AltitudeWording(d.GPSAltitude(), d.GPSAltitudeRef())); }},
+     [](D& d) {
+         return Worded(Fraction(d.GPSAltitude()), AltitudeWording(d.GPSAltitude(), d.GPSAltitudeRef()));
+     }},
     {"GPSSatellites", [](D& d) { return Text(d.GPSSatellites()); }},
     {"GPSStatus", [](D& d) { return Member(d.GPSStatus(), GPSStatusNames, GPSStatusWords); }},
     {"GPSMeasureMode", [](D& d) { return Member(d.GPSMeasureMode(), MeasureModeNames, MeasureModeWords); }},
@@ -305,7 +313,8 @@ const TPropertyReader Readers[] = {
     {"SceneCaptureType", [](D& d) { return Code(d.SceneCaptureType(), 0xFFFF, SceneCaptureTypeWords); }},
     {"SensingMethod", [](D& d) { return Code(d.SensingMethod(), 0xFFFF, SensingMethodWords); }},
     {"Sharpness", [](D& d) { return Code(d.Sharpness(), 0xFFFF, SharpnessWords); }},
-    {"SubjectDistanceRange", [](D& d) { return Code(d.SubjectDistanceRange(), 0xFFFF, SubjectDistanceRangeWords); }},
+    {"SubjectDistanceRange",
+     [](D& d) { return Code(d.SubjectDistanceRange(), 0xFFFF, SubjectDistanceRangeWords); }},
     {"GPSDifferential", [](D& d) { return Code(d.GPSDifferential(), 0xFFFF, GPSDifferentialWords); }},
     // 0xFFFF is a colour space of its own (uncalibrated); a missing one reads as 0.
     {"ColorSpace", [](D& d) { return Code(d.ColorSpace(), 0, ColorSpaceWords); }},

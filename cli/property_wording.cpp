@@ -10,11 +10,11 @@ namespace lumivo::cli {
 namespace {
 
 constexpr TCodeWord ExposurePrograms[] = {
-    {0, "Not defined"},       {1, "Manual"},           {2, "Program AE"},
-    {3, "Aperture priority"}, {4, "Shutter priority"}, {5, "Creative (slow speed)"},
-    {6, "Action (high speed)"}, {7, "Portrait"},       {8, "Landscape"}};
-constexpr TCodeWord MeteringModes[] = {{0, "Unknown"}, {1, "Average"},       {2, "Center-weighted average"},
-                                       {3, "Spot"},    {4, "Multi-spot"},    {5, "Multi-segment"},
+    {0, "Not defined"},         {1, "Manual"},           {2, "Program AE"},
+    {3, "Aperture priority"},   {4, "Shutter priority"}, {5, "Creative (slow speed)"},
+    {6, "Action (high speed)"}, {7, "Portrait"},         {8, "Landscape"}};
+constexpr TCodeWord MeteringModes[] = {{0, "Unknown"}, {1, "Average"},    {2, "Center-weighted average"},
+                                       {3, "Spot"},    {4, "Multi-spot"}, {5, "Multi-segment"},
                                        {6, "Partial"}, {255, "Other"}};
 constexpr TCodeWord LightSources[] = {{0, "Unknown"},
                                       {1, "Daylight"},
@@ -39,20 +39,27 @@ constexpr TCodeWord LightSources[] = {{0, "Unknown"},
                                       {24, "ISO studio tungsten"},
                                       {255, "Other"}};
 constexpr TCodeWord ExposureModes[] = {{0, "Auto"}, {1, "Manual"}, {2, "Auto bracket"}};
-constexpr TCodeWord SceneCaptureTypes[] = {{0, "Standard"}, {1, "Landscape"}, {2, "Portrait"}, {3, "Night scene"}};
+constexpr TCodeWord SceneCaptureTypes[] = {
+    {0, "Standard"}, {1, "Landscape"}, {2, "Portrait"}, {3, "Night scene"}};
 constexpr TCodeWord Contrasts[] = {{0, "Normal"}, {1, "Low"}, {2, "High"}};
 constexpr TCodeWord Sharpnesses[] = {{0, "Normal"}, {1, "Soft"}, {2, "Hard"}};
 constexpr TCodeWord CustomRenderings[] = {{0, "Normal"}, {1, "Custom"}};
 constexpr TCodeWord GainControls[] = {
     {0, "None"}, {1, "Low gain up"}, {2, "High gain up"}, {3, "Low gain down"}, {4, "High gain down"}};
-constexpr TCodeWord SensingMethods[] = {{1, "Not defined"},           {2, "One-chip color area"},
-                                        {3, "Two-chip color area"},   {4, "Three-chip color area"},
-                                        {5, "Color sequential area"}, {7, "Trilinear"},
+constexpr TCodeWord SensingMethods[] = {{1, "Not defined"},
+                                        {2, "One-chip color area"},
+                                        {3, "Two-chip color area"},
+                                        {4, "Three-chip color area"},
+                                        {5, "Color sequential area"},
+                                        {7, "Trilinear"},
                                         {8, "Color sequential linear"}};
 constexpr TCodeWord SubjectDistanceRanges[] = {{0, "Unknown"}, {1, "Macro"}, {2, "Close"}, {3, "Distant"}};
 constexpr TCodeWord GPSDifferentials[] = {{0, "No correction"}, {1, "Differential corrected"}};
-constexpr TCodeWord ColorSpaces[] = {
-    {1, "sRGB"}, {2, "Adobe RGB"}, {0xFFFD, "Wide gamut RGB"}, {0xFFFE, "ICC profile"}, {0xFFFF, "Uncalibrated"}};
+constexpr TCodeWord ColorSpaces[] = {{1, "sRGB"},
+                                     {2, "Adobe RGB"},
+                                     {0xFFFD, "Wide gamut RGB"},
+                                     {0xFFFE, "ICC profile"},
+                                     {0xFFFF, "Uncalibrated"}};
 constexpr TCodeWord AltitudeRefs[] = {{0, "Above sea level"}, {1, "Below sea level"}};
 
 constexpr std::array<const char*, 9> Orientations = {"",
@@ -98,11 +105,11 @@ const std::span<const TCodeWord> ExposureProgramWords = ExposurePrograms, Meteri
                                  GPSDifferentialWords = GPSDifferentials, ColorSpaceWords = ColorSpaces,
                                  GPSAltitudeRefWords = AltitudeRefs;
 
-const std::span<const char* const> OrientationWords = Orientations, FileSourceWords = FileSources,
-                                   SceneTypeWords = SceneTypes, StarRatingWords = StarRatings,
-                                   GPSStatusWords = GPSStatuses, MeasureModeWords = MeasureModes,
-                                   SpeedUnitWords = SpeedUnits, DirectionRefWords = DirectionRefs,
-                                   DistanceRefWords = DistanceRefs;
+const std::span<const char*const> OrientationWords = Orientations, FileSourceWords = FileSources,
+                                  SceneTypeWords = SceneTypes, StarRatingWords = StarRatings,
+                                  GPSStatusWords = GPSStatuses, MeasureModeWords = MeasureModes,
+                                  SpeedUnitWords = SpeedUnits, DirectionRefWords = DirectionRefs,
+                                  DistanceRefWords = DistanceRefs;
 
 std::string CodeWording(uint16_t code, std::span<const TCodeWord> words) {
     for (const TCodeWord& word : words) {
@@ -178,7 +185,9 @@ std::string NumberWording(long double value, bool missing, int places, const cha
 
 std::string ResolutionWording(const TCustomExifResolution& resolution) {
     if (resolution.MissingOrInvalid()) return {};
-    const char* unit = resolution.ResolutionUnit() == 2 ? " dpi" : resolution.ResolutionUnit() == 3 ? " dots per cm" : "";
+    const char* unit = resolution.ResolutionUnit() == 2   ? " dpi"
+                       : resolution.ResolutionUnit() == 3 ? " dots per cm"
+                                                          : "";
     return Decimal(resolution.X().Quotient(), 2) + " x " + Decimal(resolution.Y().Quotient(), 2) + unit;
 }
 

@@ -29,9 +29,8 @@ extern const std::span<const TCodeWord> ExposureProgramWords, MeteringModeWords,
 std::string CodeWording(uint16_t code, std::span<const TCodeWord> words);
 
 // The words of the enumerations, by ordinal; member 0 (missing) has none.
-extern const std::span<const char* const> OrientationWords, FileSourceWords, SceneTypeWords,
-    StarRatingWords, GPSStatusWords, MeasureModeWords, SpeedUnitWords, DirectionRefWords,
-    DistanceRefWords;
+extern const std::span<const char*const> OrientationWords, FileSourceWords, SceneTypeWords, StarRatingWords,
+    GPSStatusWords, MeasureModeWords, SpeedUnitWords, DirectionRefWords, DistanceRefWords;
 
 // At most places decimals, without trailing zeros: 7.1, 135, -1.5.
 std::string Decimal(long double value, int places);

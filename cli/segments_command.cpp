@@ -79,8 +79,8 @@ std::string MarkerText(int marker) {
 void PrintText(const json& segments) {
     for (const auto& s : segments) {
         std::cout << s["offset"].get<int64_t>() << ' ' << MarkerText(s["marker"].get<int>()) << ' '
-                  << s["size"].get<int64_t>() << ' ' << (s["kind"].is_null() ? "-" : s["kind"].get<std::string>())
-                  << '\n';
+                  << s["size"].get<int64_t>() << ' '
+                  << (s["kind"].is_null() ? "-" : s["kind"].get<std::string>()) << '\n';
         if (!s.contains("resources")) continue;
         for (const auto& r : s["resources"]) {
             std::cout << "    " << r["id"].get<int>() << " \"" << r["name"].get<std::string>() << "\" "

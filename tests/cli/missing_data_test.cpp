@@ -54,7 +54,8 @@ TEST(MissingData, AFileWithoutExifDataSaysSo) {
     EXPECT_EQ(tags.out.rfind("format jpeg\nmetadata xmp\n", 0), 0u) << tags.out;
     // A file with Exif data says nothing of the kind.
     for (const char* command : {"tags", "show"}) {
-        auto run = test::RunCliWithErrors(dir.Path(), {command, (test::CorpusDir() / "jpeg" / "Canon_40D.jpg").string()});
+        auto run = test::RunCliWithErrors(dir.Path(),
+                                          {command, (test::CorpusDir() / "jpeg" / "Canon_40D.jpg").string()});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "") << command;
     }

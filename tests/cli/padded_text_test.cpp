@@ -28,8 +28,8 @@ test::TTiffEntry Stored(uint16_t id, const std::string& bytes) {
 }
 
 test::Bytes PaddedTextsJpeg() {
-    test::Bytes tiff =
-        test::BuildTiff(false, {{{Stored(ttImageDescription, PaddedDescription), Stored(ttModel, PaddedModel)}}});
+    test::Bytes tiff = test::BuildTiff(
+        false, {{{Stored(ttImageDescription, PaddedDescription), Stored(ttModel, PaddedModel)}}});
     return test::Jpeg(
         {test::Segment(0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff}))});
 }
@@ -50,7 +50,8 @@ int Exiv2Count(const fs::path& file, const std::string& name) {
         std::istringstream fields(line);
         std::string id, group, tagName, type;
         int count = 0;
-        if (fields >> id >> group >> tagName >> type >> count && group == "Image" && tagName == name) return count;
+        if (fields >> id >> group >> tagName >> type >> count && group == "Image" && tagName == name)
+            return count;
     }
     return -1;
 }
@@ -64,7 +65,8 @@ TEST(PaddedText, PropertiesEndAtTheFirstZero) {
     for (const char* form : {"--raw", "--all"}) {
         SCOPED_TRACE(form);
         auto text = test::RunCli({"show", form, (dir / "camera.jpg").string()});
-        EXPECT_NE(("\n" + text.out).find("\nCameraModel: ION230\nImageDescription: CYBERSHOT\n"), std::string::npos)
+        EXPECT_NE(("\n" + text.out).find("\nCameraModel: ION230\nImageDescription: CYBERSHOT\n"),
+                  std::string::npos)
             << text.out;
     }
 }
@@ -86,7 +88,8 @@ TEST(PaddedText, TagsListEveryStoredByte) {
 
 TEST(PaddedText, SavesWriteEveryStoredByte) {
     test::TScratchDir dir;
-    const fs::path source = dir / "camera.jpg", written = dir / "written.jpg", restored = dir / "restored.jpg";
+    const fs::path source = dir / "camera.jpg", written = dir / "written.jpg",
+                   restored = dir / "restored.jpg";
     test::WriteFile(source, PaddedTextsJpeg());
     test::WriteFile(written, test::EncodePicture(test::Ramps(64, 48)));
     test::WriteFile(restored, test::EncodePicture(test::Ramps(64, 48)));

@@ -15,9 +15,10 @@ namespace lumivo::test {
 using ShownJson = nlohmann::ordered_json;
 
 // A GPS coordinate as show --json gives it.
-inline ShownJson Coordinate(const std::string& degrees, const std::string& minutes, const std::string& seconds,
-                            const std::string& direction, const std::string& text, ShownJson decimal = nullptr) {
-    return {{"degrees", degrees}, {"minutes", minutes}, {"seconds", seconds},
+inline ShownJson Coordinate(const std::string& degrees, const std::string& minutes,
+                            const std::string& seconds, const std::string& direction, const std::string& text,
+                            ShownJson decimal = nullptr) {
+    return {{"degrees", degrees},     {"minutes", minutes}, {"seconds", seconds},
             {"direction", direction}, {"text", text},       {"decimal", std::move(decimal)}};
 }
 

@@ -66,7 +66,8 @@ std::vector<cli::TShownExifProperty> Shown(const TTags& tags) {
     return shown;
 }
 
-const cli::TShownExifProperty& Find(const std::vector<cli::TShownExifProperty>& shown, const std::string& name) {
+const cli::TShownExifProperty& Find(const std::vector<cli::TShownExifProperty>& shown,
+                                    const std::string& name) {
     for (const auto& property : shown) {
         if (property.Name == name) return property;
     }
@@ -85,7 +86,9 @@ const std::vector<TWordingCase> WordingCases = {
     {"exposure time in other terms", {.exif = {Rational(33434, 10, 2000)}}, "ExposureTime", "1/200 s"},
     {"long exposure time", {.exif = {Rational(33434, 8, 10)}}, "ExposureTime", "0.8 s"},
     {"exposure of seconds", {.exif = {Rational(33434, 30, 1)}}, "ExposureTime", "30 s"},
-    {"shutter speed from its APEX value", {.exif = {SRational(37377, 483328, 65536)}}, "ShutterSpeedValue",
+    {"shutter speed from its APEX value",
+     {.exif = {SRational(37377, 483328, 65536)}},
+     "ShutterSpeedValue",
      "1/166 s"},
     {"slow shutter speed", {.exif = {SRational(37377, -5, 1)}}, "ShutterSpeedValue", "32 s"},
     {"shutter speed beyond any camera keeps its raw text",
@@ -145,30 +148,46 @@ const std::vector<TWordingCase> WordingCases = {
      {.main = {Rational(282, 118, 1), Rational(283, 236, 2), Short(296, 3)}},
      "Resolution",
      "118 x 118 dots per cm"},
-    {"resolution without unit", {.main = {Rational(282, 300, 1), Rational(283, 150, 1)}}, "Resolution",
+    {"resolution without unit",
+     {.main = {Rational(282, 300, 1), Rational(283, 150, 1)}},
+     "Resolution",
      "300 x 150"},
-    {"latitude", {.gps = {Ascii(1, "N"), Degrees(2, {43, 1}, {28, 1}, {281400000, 100000000})}}, "GPSLatitude",
+    {"latitude",
+     {.gps = {Ascii(1, "N"), Degrees(2, {43, 1}, {28, 1}, {281400000, 100000000})}},
+     "GPSLatitude",
      "43\u00B0 28' 2.81\" N"},
-    {"southern latitude", {.gps = {Ascii(1, "S"), Degrees(2, {0, 1}, {22, 1}, {1668, 100})}}, "GPSLatitude",
+    {"southern latitude",
+     {.gps = {Ascii(1, "S"), Degrees(2, {0, 1}, {22, 1}, {1668, 100})}},
+     "GPSLatitude",
      "0\u00B0 22' 16.68\" S"},
-    {"latitude given in decimal minutes", {.gps = {Ascii(1, "N"), {2, tdRational, 2, test::Rationals({{48, 1}, {5150, 100}})}}},
-     "GPSLatitude", "48\u00B0 51' 30.00\" N"},
+    {"latitude given in decimal minutes",
+     {.gps = {Ascii(1, "N"), {2, tdRational, 2, test::Rationals({{48, 1}, {5150, 100}})}}},
+     "GPSLatitude",
+     "48\u00B0 51' 30.00\" N"},
     {"seconds that round up to the next degree",
      {.gps = {Ascii(1, "N"), Degrees(2, {10, 1}, {59, 1}, {59999, 1000})}},
      "GPSLatitude",
      "11\u00B0 0' 0.00\" N"},
-    {"latitude without its hemisphere", {.gps = {Degrees(2, {43, 1}, {28, 1}, {281, 100})}}, "GPSLatitude",
+    {"latitude without its hemisphere",
+     {.gps = {Degrees(2, {43, 1}, {28, 1}, {281, 100})}},
+     "GPSLatitude",
      "43\u00B0 28' 2.81\""},
-    {"western longitude", {.gps = {Ascii(3, "W"), Degrees(4, {84, 1}, {40, 1}, {5421, 100})}}, "GPSLongitude",
+    {"western longitude",
+     {.gps = {Ascii(3, "W"), Degrees(4, {84, 1}, {40, 1}, {5421, 100})}},
+     "GPSLongitude",
      "84\u00B0 40' 54.21\" W"},
     {"position in decimal degrees",
      {.gps = {Ascii(1, "S"), Degrees(2, {0, 1}, {22, 1}, {1668, 100}), Ascii(3, "W"),
               Degrees(4, {84, 1}, {40, 1}, {5421, 100})}},
      "GPSPosition",
      "-0.3713, -84.681725"},
-    {"altitude above sea level", {.gps = {{5, tdByte, 1, {0}}, Rational(6, 2610165326, 10000000)}},
-     "GPSAltitude", "261 m above sea level"},
-    {"altitude below sea level", {.gps = {{5, tdByte, 1, {1}}, Rational(6, 35, 1)}}, "GPSAltitude",
+    {"altitude above sea level",
+     {.gps = {{5, tdByte, 1, {0}}, Rational(6, 2610165326, 10000000)}},
+     "GPSAltitude",
+     "261 m above sea level"},
+    {"altitude below sea level",
+     {.gps = {{5, tdByte, 1, {1}}, Rational(6, 35, 1)}},
+     "GPSAltitude",
      "35 m below sea level"},
     {"altitude without its reference", {.gps = {Rational(6, 355, 10)}}, "GPSAltitude", "35.5 m"},
     {"altitude reference", {.gps = {{5, tdByte, 1, {0}}}}, "GPSAltitudeRef", "Above sea level"},
@@ -180,8 +199,10 @@ const std::vector<TWordingCase> WordingCases = {
     {"measure mode", {.gps = {Ascii(10, "3")}}, "GPSMeasureMode", "3-dimensional measurement"},
     {"receiver status", {.gps = {Ascii(9, "V")}}, "GPSStatus", "Measurement void"},
     {"differential correction", {.gps = {Short(30, 0)}}, "GPSDifferential", "No correction"},
-    {"time stamp part", {.gps = {{7, tdRational, 3, test::Rationals({{14, 1}, {27, 1}, {724, 100}})}}},
-     "GPSTimeStampSecond", "7.24"},
+    {"time stamp part",
+     {.gps = {{7, tdRational, 3, test::Rationals({{14, 1}, {27, 1}, {724, 100}})}}},
+     "GPSTimeStampSecond",
+     "7.24"},
 };
 
 TEST(ShowWording, WordsEachFamilyAsPhotographersReadIt) {
@@ -219,8 +240,8 @@ TEST(ShowWording, MissingValuesHaveNoWording) {
 TEST(ShowWording, TextSpeaksToPeopleAndRawKeepsTheStoredForm) {
     test::TScratchDir dir;
     TTags tags = {.main = {Ascii(271, "Lumivo"), Short(274, 6)},
-                  .exif = {Rational(33434, 1, 160), Rational(33437, 71, 10), Short(34850, 1), Short(37385, 0x10),
-                           Rational(37386, 135, 1)},
+                  .exif = {Rational(33434, 1, 160), Rational(33437, 71, 10), Short(34850, 1),
+                           Short(37385, 0x10), Rational(37386, 135, 1)},
                   .gps = {Ascii(1, "N"), Degrees(2, {43, 1}, {28, 1}, {281400000, 100000000}), Ascii(3, "E"),
                           Degrees(4, {11, 1}, {53, 1}, {645599999, 100000000})}};
     std::vector<TTiffEntry> main = tags.main;
@@ -269,18 +290,37 @@ TEST(ShowWording, TextSpeaksToPeopleAndRawKeepsTheStoredForm) {
 
 // exiftool's values (-s -s: "Name: value"), each tag asked for by group.
 std::map<std::string, std::string> ExiftoolWords(const std::filesystem::path& file) {
-    static const char* const Tags[] = {
-        "-IFD0:Orientation",      "-IFD0:XResolution",          "-IFD0:YResolution",
-        "-IFD0:ResolutionUnit",   "-ExifIFD:ExposureTime",      "-ExifIFD:FNumber",
-        "-ExifIFD:FocalLength",   "-ExifIFD:ExposureProgram",   "-ExifIFD:Flash",
-        "-ExifIFD:MeteringMode",  "-ExifIFD:ExposureMode",      "-ExifIFD:SceneCaptureType",
-        "-ExifIFD:LightSource",   "-ExifIFD:Contrast",          "-ExifIFD:Saturation",
-        "-ExifIFD:Sharpness",     "-ExifIFD:SensingMethod",     "-ExifIFD:CustomRendered",
-        "-ExifIFD:GainControl",   "-ExifIFD:SubjectDistanceRange", "-ExifIFD:ColorSpace",
-        "-ExifIFD:FileSource",    "-ExifIFD:SceneType",         "-ExifIFD:ShutterSpeedValue",
-        "-ExifIFD:ApertureValue", "-ExifIFD:MaxApertureValue",  "-ExifIFD:FocalLengthIn35mmFormat",
-        "-ExifIFD:ExposureCompensation", "-GPS:GPSAltitudeRef", "-Composite:GPSLatitude",
-        "-Composite:GPSLongitude"};
+    static const char* const Tags[] = {"-IFD0:Orientation",
+                                       "-IFD0:XResolution",
+                                       "-IFD0:YResolution",
+                                       "-IFD0:ResolutionUnit",
+                                       "-ExifIFD:ExposureTime",
+                                       "-ExifIFD:FNumber",
+                                       "-ExifIFD:FocalLength",
+                                       "-ExifIFD:ExposureProgram",
+                                       "-ExifIFD:Flash",
+                                       "-ExifIFD:MeteringMode",
+                                       "-ExifIFD:ExposureMode",
+                                       "-ExifIFD:SceneCaptureType",
+                                       "-ExifIFD:LightSource",
+                                       "-ExifIFD:Contrast",
+                                       "-ExifIFD:Saturation",
+                                       "-ExifIFD:Sharpness",
+                                       "-ExifIFD:SensingMethod",
+                                       "-ExifIFD:CustomRendered",
+                                       "-ExifIFD:GainControl",
+                                       "-ExifIFD:SubjectDistanceRange",
+                                       "-ExifIFD:ColorSpace",
+                                       "-ExifIFD:FileSource",
+                                       "-ExifIFD:SceneType",
+                                       "-ExifIFD:ShutterSpeedValue",
+                                       "-ExifIFD:ApertureValue",
+                                       "-ExifIFD:MaxApertureValue",
+                                       "-ExifIFD:FocalLengthIn35mmFormat",
+                                       "-ExifIFD:ExposureCompensation",
+                                       "-GPS:GPSAltitudeRef",
+                                       "-Composite:GPSLatitude",
+                                       "-Composite:GPSLongitude"};
     std::string command = "exiftool -s -s";
     for (const char* tag : Tags) command += std::string(" ") + tag;
     std::istringstream lines(test::RunCommand(command + " " + test::ShellQuote(file.string())).out);
@@ -314,9 +354,9 @@ double Number(const std::string& text) {
 
 // How our wording of a property relates to exiftool's.
 enum TAgreement {
-    agSameWords,     // the same words, letter case aside
-    agSameNumber,    // the same number (to the decimals shown), our prefix and unit around it
-    agFlashParts,    // every part exiftool names is among ours
+    agSameWords,   // the same words, letter case aside
+    agSameNumber,  // the same number (to the decimals shown), our prefix and unit around it
+    agFlashParts,  // every part exiftool names is among ours
 };
 
 struct TOutsideWording {
@@ -386,7 +426,8 @@ void ExpectAgreement(const TOutsideWording& check, const std::string& ours, cons
 }
 
 TEST(ShowWording, AgreesWithExiftoolOnTheSamplePictures) {
-    if (test::RunCommand("command -v exiftool").status != 0) GTEST_SKIP() << "exiftool is the outside checker";
+    if (test::RunCommand("command -v exiftool").status != 0)
+        GTEST_SKIP() << "exiftool is the outside checker";
     std::vector<std::filesystem::path> files = test::CorpusJpegs();
     files.push_back(test::CorpusDir() / "raw" / "IMG_1361.dng");
     files.push_back(test::CorpusDir() / "psd" / "exiv2-photoshop.psd");
@@ -427,8 +468,8 @@ TEST(ShowWording, AgreesWithExiftoolOnTheSamplePictures) {
         // Resolution: "72 x 72 dpi" from X, Y and the unit.
         if (theirs.count("XResolution") && theirs.count("YResolution")) {
             std::string unit = theirs["ResolutionUnit"] == "inches" ? " dpi"
-                               : theirs["ResolutionUnit"] == "cm" ? " dots per cm"
-                                                                   : "";
+                               : theirs["ResolutionUnit"] == "cm"   ? " dots per cm"
+                                                                    : "";
             EXPECT_EQ(ours["Resolution"], theirs["XResolution"] + " x " + theirs["YResolution"] + unit);
             ++compared;
         }

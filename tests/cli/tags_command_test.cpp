@@ -215,7 +215,8 @@ TEST(TagsCommand, JsonNamesTheTagsAsTheTextDoes) {
         std::string line, fromText;
         bool inSections = false;
         while (std::getline(lines, line)) {
-            if (line.rfind("makernote ", 0) == 0 || line.rfind("thumbnail ", 0) == 0 || line == "[iptc]") break;
+            if (line.rfind("makernote ", 0) == 0 || line.rfind("thumbnail ", 0) == 0 || line == "[iptc]")
+                break;
             if (line[0] == '[') {
                 inSections = true;
                 fromText += line.substr(0, line.find(']') + 1) + "\n";
@@ -228,7 +229,8 @@ TEST(TagsCommand, JsonNamesTheTagsAsTheTextDoes) {
         }
         EXPECT_EQ(fromJson, fromText);
     }
-    auto unknown = nlohmann::json::parse(test::RunCli({"tags", "--json", (dir / "unknown.jpg").string()}).out);
+    auto unknown =
+        nlohmann::json::parse(test::RunCli({"tags", "--json", (dir / "unknown.jpg").string()}).out);
     EXPECT_EQ(unknown["sections"]["general"]["tags"][0]["name"], "Make");
     EXPECT_TRUE(unknown["sections"]["general"]["tags"][1]["name"].is_null());
 }
