@@ -58,9 +58,7 @@ void RegisterShowCommand(CLI::App& app, int& status) {
     command->add_option("FILE", options->FileName, "the JPEG, PSD or TIFF file")->required();
     command->add_flag("--json", options->Json, "print JSON (with every property) instead of text");
     command->add_flag("--all", options->All, "also list the properties that are missing");
-    command->add_flag("--raw", options->Raw,
-                      "print the values as stored (fractions, codes, member names) instead of in "
-                      "photographers' units and words");
+    command->add_flag("--raw", options->Raw, "print the values as stored instead of worded for people");
     command->callback([options, &status] { status = RunShow(*options); });
 }
 
