@@ -26,4 +26,8 @@ int Finish(const TFileCommandOptions& options, const std::string& error) {
     return 1;
 }
 
+void ReportNoExifData(const TFileCommandOptions& options) {
+    std::cerr << options.FileName << ": no Exif data\n";
+}
+
 }  // namespace lumivo::cli

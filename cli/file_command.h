@@ -25,5 +25,7 @@ void AddFileCommand(CLI::App& app, const std::string& name, const std::string& d
 void PrintJson(json result, const std::string& error);
 // Reports an error on standard error; answers the exit status: 0 without error, else 1.
 int Finish(const TFileCommandOptions& options, const std::string& error);
+// Tells on standard error that the file, loaded fine, holds no Exif data; not a failure.
+void ReportNoExifData(const TFileCommandOptions& options);
 
 }  // namespace lumivo::cli

@@ -1,5 +1,5 @@
-// The typed properties of an Exif container as `lumivo-cli show` prints them: a JSON value and a
-// one-line text for each.
+// The typed properties of an Exif container as `lumivo-cli show` prints them: a JSON value, a
+// one-line raw text and a wording for people for each.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -20,8 +20,15 @@ struct TShownProperty {
     bool Missing = false;
 };
 
+struct TShownExifProperty : TShownProperty {
+    // The value as photographers read it (units, names); empty when missing.
+    std::string Wording;
+    // Derived from other properties for people only: in neither the JSON nor the raw text.
+    bool ForPeopleOnly = false;
+};
+
 // Every typed property, named as its getter. A getter that raises gives a null value and a missing
 // text; the first such message goes to error.
-std::vector<TShownProperty> ShowProperties(TCustomExifData& data, std::string& error);
+std::vector<TShownExifProperty> ShowProperties(TCustomExifData& data, std::string& error);
 
 }  // namespace lumivo::cli

@@ -10,6 +10,7 @@
 
 #include "exif/base/app13_resources.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/base/jpeg_markers.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/text.h"
 
@@ -17,16 +18,35 @@ namespace lumivo::cli {
 
 namespace {
 
-std::string KindOf(IFoundJPEGSegment& segment) {
+// Null for a kind it does not know.
+json KindOf(IFoundJPEGSegment& segment) {
     if (segment.IsExifBlock(true)) return "exif";
     if (segment.IsXMPBlock(true)) return "xmp";
     if (segment.IsAdobeApp13()) return "photoshop";
-    return "-";
+    return nullptr;
+}
+
+// The marker's name in the JPEG standard; null for the reserved codes.
+json MarkerName(uint8_t marker) {
+    static constexpr const char* Fixed[] = {"SOI", "EOI", "SOS", "DQT", "DNL", "DRI", "DHP", "EXP"};
+    auto numbered = [](const char* stem, int number) { return json(stem + std::to_string(number)); };
+    if (marker == jmTEM) return "TEM";
+    if (marker == 0xC4) return "DHT";
+    if (marker == 0xC8) return "JPG";
+    if (marker == 0xCC) return "DAC";
+    if (marker >= jmSOF0 && marker <= 0xCF) return numbered("SOF", marker - jmSOF0);
+    if (marker >= 0xD0 && marker <= 0xD7) return numbered("RST", marker - 0xD0);
+    if (marker >= jmSOI && marker <= 0xDF) return Fixed[marker - jmSOI];
+    if (marker >= jmAPP0 && marker <= 0xEF) return numbered("APP", marker - jmAPP0);
+    if (marker >= 0xF0 && marker <= 0xFD) return numbered("JPG", marker - 0xF0);
+    if (marker == 0xFE) return "COM";
+    return nullptr;
 }
 
 json DescribeSegment(IFoundJPEGSegment& segment) {
     json entry = {{"offset", segment.Offset()},
                   {"marker", segment.MarkerNum()},
+                  {"name", MarkerName(segment.MarkerNum())},
                   {"size", segment.TotalSize()},
                   {"kind", KindOf(segment)}};
     if (segment.IsAdobeApp13()) entry["resources"] = json::array();
@@ -60,7 +80,8 @@ std::string MarkerText(int marker) {
 void PrintText(const json& segments) {
     for (const auto& s : segments) {
         std::cout << s["offset"].get<int64_t>() << ' ' << MarkerText(s["marker"].get<int>()) << ' '
-                  << s["size"].get<int64_t>() << ' ' << s["kind"].get<std::string>() << '\n';
+                  << s["size"].get<int64_t>() << ' '
+                  << (s["kind"].is_null() ? "-" : s["kind"].get<std::string>()) << '\n';
         if (!s.contains("resources")) continue;
         for (const auto& r : s["resources"]) {
             std::cout << "    " << r["id"].get<int>() << " \"" << r["name"].get<std::string>() << "\" "

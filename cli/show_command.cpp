@@ -18,15 +18,17 @@ namespace {
 
 struct TShowOptions : TFileCommandOptions {
     bool All = false;
+    bool Raw = false;
 };
 
 int RunShow(const TShowOptions& options) {
     TExifData data;
     std::string error;
-    std::vector<TShownProperty> properties;
+    std::vector<TShownExifProperty> properties;
     try {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
         if (!data.LoadFromGraphic(stream)) throw EUnsupportedGraphicFormat();
+        if (data.Empty()) ReportNoExifData(options);
         properties = ShowProperties(data, error);
     } catch (const std::exception& e) {
         // Half-loaded data would pass for a file without those tags, so nothing is listed.
@@ -34,12 +36,15 @@ int RunShow(const TShowOptions& options) {
     }
     if (options.Json) {
         json values = json::object();
-        for (auto& property : properties) values[property.Name] = std::move(property.Value);
+        for (auto& property : properties) {
+            if (!property.ForPeopleOnly) values[property.Name] = std::move(property.Value);
+        }
         PrintJson({{"file", options.FileName}, {"properties", std::move(values)}}, error);
     } else {
         for (const auto& property : properties) {
-            if (property.Missing && !options.All) continue;
-            std::cout << property.Name << ':' << (property.Text.empty() ? "" : " ") << property.Text << '\n';
+            if ((property.Missing && !options.All) || (property.ForPeopleOnly && options.Raw)) continue;
+            const std::string& text = options.Raw ? property.Text : property.Wording;
+            std::cout << property.Name << ':' << (text.empty() ? "" : " ") << text << '\n';
         }
     }
     return Finish(options, error);
@@ -54,6 +59,7 @@ void RegisterShowCommand(CLI::App& app, int& status) {
     command->add_option("FILE", options->FileName, "the JPEG, PSD or TIFF file")->required();
     command->add_flag("--json", options->Json, "print JSON (with every property) instead of text");
     command->add_flag("--all", options->All, "also list the properties that are missing");
+    command->add_flag("--raw", options->Raw, "print the values as stored instead of worded for people");
     command->callback([options, &status] { status = RunShow(*options); });
 }
 

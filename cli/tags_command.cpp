@@ -79,14 +79,16 @@ const char* LoadErrorName(TMetadataLoadError error) {
     }
 }
 
-json DescribeSection(TExifSection& section) {
+json DescribeSection(TExifSection& section, TExifSectionKind kind) {
     json errors = json::array();
     for (auto error : {leBadOffset, leBadTagCount, leBadTagHeader}) {
         if (section.LoadErrors().Contains(error)) errors.push_back(LoadErrorName(error));
     }
     json tags = json::array();
     for (TExifTag* tag : section.Tags()) {
+        std::string_view name = TagName(kind, tag->ID());
         tags.push_back({{"id", tag->ID()},
+                        {"name", name.empty() ? json(nullptr) : json(std::string(name))},
                         {"type", tag->DataType()},
                         {"count", tag->ElementCount()},
                         {"value", tag->AsString()}});
@@ -161,7 +163,7 @@ json Describe(const std::string& fileName, TLoaded& loaded, std::string& error) 
     // A maker note or IPTC block that fails to read must not hide what was loaded.
     try {
         for (const auto& named : SectionNames) {
-            result["sections"][named.Name] = DescribeSection(loaded.Data.GetSection(named.Kind));
+            result["sections"][named.Name] = DescribeSection(loaded.Data.GetSection(named.Kind), named.Kind);
         }
         result["makerNote"] = DescribeMakerNote(loaded.Data);
         result["iptc"] = DescribeIPTC(loaded.Data.EmbeddedIPTC());
@@ -183,8 +185,8 @@ void PrintText(const json& result) {
         std::cout << '\n';
         for (const auto& tag : section["tags"]) {
             auto id = tag["id"].get<TTiffTagID>();
-            std::string_view name = TagName(named.Kind, id);
-            std::cout << HexID(id) << ' ' << (name.empty() ? "-" : name) << ' ' << tag["type"].get<int>()
+            std::string name = tag["name"].is_null() ? "-" : tag["name"].get<std::string>();
+            std::cout << HexID(id) << ' ' << name << ' ' << tag["type"].get<int>()
                       << ' ' << tag["count"].get<int>() << ' ' << Shortened(tag["value"].get<std::string>())
                       << '\n';
         }
@@ -212,15 +214,19 @@ void PrintText(const json& result) {
 int RunTags(const TFileCommandOptions& options) {
     TLoaded loaded;
     std::string error;
+    bool loadedFine = false;
     try {
         LoadFile(options.FileName, loaded);
+        loadedFine = true;
+        if (loaded.Data.Empty()) ReportNoExifData(options);
     } catch (const std::exception& e) {
         error = FailureText(e);
     }
     json result = Describe(options.FileName, loaded, error);
     if (options.Json) {
         PrintJson(std::move(result), error);
-    } else {
+    } else if (loadedFine) {
+        // A file that could not be loaded has no sections to list, not empty ones.
         PrintText(result);
     }
     return Finish(options, error);

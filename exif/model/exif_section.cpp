@@ -232,9 +232,15 @@ bool TExifSection::TryGetLongWordValue(TTiffTagID id, int index, uint32_t& value
 bool TExifSection::TryGetStringValue(TTiffTagID id, std::string& value) const {
     TExifTag* tag = Find(id);
     if (tag == nullptr || tag->FDataType != tdAscii || tag->FElementCount < 1) return false;
+    // Cameras pad a text with zeros and leave stray bytes behind them; the text ends at the first.
+    const auto* bytes = tag->FData.data();
     size_t length = tag->FData.size();
-    if (tag->FData.back() <= 32) --length;
-    value = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(tag->FData.data()), length));
+    if (const void* zero = std::memchr(bytes, 0, length)) {
+        length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes);
+    } else if (tag->FData.back() <= 32) {
+        --length;
+    }
+    value = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
     return true;
 }
 

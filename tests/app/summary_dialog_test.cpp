@@ -3,11 +3,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <array>
+#include <cstring>
 #include <functional>
 
 #include "app/exif_summary_dialog.h"
 #include "app/smooth_image.h"
+#include "exif/model/exif_section.h"
 #include "exif/platform/date_time.h"
+#include "exif/tiff/tag_ids.h"
 #include "support/jpeg_fixtures.h"
 #include "widget_tests.h"
 
@@ -48,6 +51,13 @@ const TFieldCase FieldCases[] = {
      },
      Lens, "Zeiss Planar 50"},
     {"lens model only", [](TExifData& d) { d.SetLensModel("EF50mm"); }, Lens, " EF50mm"},
+    // Cameras pad the field with zeros and leave a stray byte behind them.
+    {"model padded with zeros",
+     [](TExifData& d) {
+         TExifTag* tag = d.GetSection(esGeneral).FindOrAdd(ttModel, tdAscii, 8);
+         std::memcpy(tag->DataBytes(), "ION230\0F", 8);
+     },
+     Model, "ION230"},
     {"focal length without 35 mm",
      [](TExifData& d) {
          d.SetFocalLength({50, 1});

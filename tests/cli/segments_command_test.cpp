@@ -70,6 +70,63 @@ TEST(SegmentsCommand, AgreesWithExiv2OnTheHeaderSegments) {
     }
 }
 
+// exiv2's names of the markers it lists, up to the first SOS.
+std::vector<std::pair<int, std::string>> Exiv2MarkerNames(const std::filesystem::path& file) {
+    std::vector<std::pair<int, std::string>> names;
+    std::istringstream lines(test::RunCommand("exiv2 -pS " + test::ShellQuote(file.string())).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int64_t address;
+        std::string bar, marker, name;
+        if (!(fields >> address >> bar >> marker >> name) || marker.rfind("0xff", 0) != 0) continue;
+        int code = std::stoi(marker.substr(4), nullptr, 16);
+        if (code != 0xD8) names.emplace_back(code, name);
+    }
+    return names;
+}
+
+TEST(SegmentsCommand, NamesTheMarkersAsExiv2Does) {
+    ASSERT_EQ(test::RunCommand("command -v exiv2").status, 0) << "exiv2 is needed as the outside checker";
+    for (const auto& path : test::CorpusJpegs()) {
+        SCOPED_TRACE(path.filename().string());
+        auto json = nlohmann::json::parse(RunCli({"segments", "--json", path.string()}).out);
+        std::vector<std::pair<int, std::string>> ours;
+        for (const auto& s : json["segments"]) {
+            ours.emplace_back(s["marker"].get<int>(), s["name"].get<std::string>());
+            if (s["marker"] == 0xDA) break;
+        }
+        EXPECT_EQ(ours, Exiv2MarkerNames(path));
+        EXPECT_EQ(json["segments"].back()["name"], "EOI");
+    }
+}
+
+// Segments of every naming rule, and of codes the standard reserves.
+TEST(SegmentsCommand, NamesEveryMarkerAndNullsWhatItDoesNotKnow) {
+    test::TScratchDir dir;
+    test::WriteFile(dir / "a.jpg", test::Jpeg({test::Segment(0xE0, test::Bytes(14, 0)),
+                                               test::Segment(0xEF, {1}),
+                                               test::Segment(0xC4, {1}),
+                                               test::Segment(0xC2, {1}),
+                                               test::Segment(0xCF, {1}),
+                                               test::Segment(0xDB, {1}),
+                                               test::Segment(0xDD, {0, 0}),
+                                               test::Segment(0xF0, {1}),
+                                               test::Segment(0xFE, {1}),
+                                               test::Segment(0x02, {1})}));
+    auto json = nlohmann::json::parse(RunCli({"segments", "--json", (dir / "a.jpg").string()}).out);
+    nlohmann::json names = nlohmann::json::array(), kinds = nlohmann::json::array();
+    for (const auto& s : json["segments"]) {
+        names.push_back(s["name"]);
+        kinds.push_back(s["kind"]);
+    }
+    EXPECT_EQ(names, nlohmann::json::parse(R"(["APP0", "APP15", "DHT", "SOF2", "SOF15", "DQT", "DRI",
+                                                "JPG0", "COM", null, "SOS", "EOI"])"));
+    // A kind it does not know is null, as in the text it is "-".
+    for (const auto& kind : kinds) EXPECT_TRUE(kind.is_null()) << kind;
+    EXPECT_EQ(json["segments"][0].size(), 5u);
+}
+
 TEST(SegmentsCommand, ListsPhotoshopResourcesWithNamesSizesAndState) {
     TRun run = RunCli({"segments", "--json", (test::CorpusDir() / "jpeg" / "nikon-e950.jpg").string()});
     ASSERT_EQ(run.status, 0);

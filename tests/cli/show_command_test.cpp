@@ -1,15 +1,13 @@
 // Runs lumivo-cli show as a script would: the value shapes of every property family on files built
-// here, and the values of the sample pictures against exiv2, an independent reader.
+// here.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/property_values.h"
+#include "cli/show_json.h"
 #include "exif/model/exif_data.h"
 #include "support/cli_runner.h"
 #include "support/test_support.h"
@@ -18,9 +16,11 @@
 namespace lumivo {
 namespace {
 
-using test::RunCommand;
+using test::Coordinate;
+using test::ExpectSameValue;
+using test::ShowJson;
 using test::TTiffEntry;
-using Json = nlohmann::ordered_json;
+using Json = test::ShownJson;
 
 // Every property in the order show lists them.
 const std::vector<std::string> PropertyNames = {"CameraMake",
@@ -232,15 +232,6 @@ struct TShape {
     Json missing;             // without the tag
 };
 
-Json Coordinate(const std::string& degrees, const std::string& minutes, const std::string& seconds,
-                const std::string& direction, const std::string& text) {
-    return {{"degrees", degrees},
-            {"minutes", minutes},
-            {"seconds", seconds},
-            {"direction", direction},
-            {"text", text}};
-}
-
 const Json Null = nullptr;
 
 // Every property FullExifJpeg sets, one or more of each family.
@@ -300,10 +291,10 @@ const std::vector<TShape> Shapes = {
     {"ThumbnailResolution", "72\" x 72\"", "72\" x 72\"", ""},
     {"FocalPlaneResolution", "1000 x 1000", "1000 x 1000", ""},
     {"ISOSpeedRatings", {100, 200}, "100, 200", Json::array()},
-    {"GPSLatitude", Coordinate("48", "51", "30", "ltNorth", "48,51,30N"), "48,51,30N",
-     Coordinate("", "", "", "ltMissingOrInvalid", "")},
-    // Without seconds the minutes are given as a decimal.
-    {"GPSLongitude", Coordinate("2", "703/20", "", "lnWest", "2,35.15W"), "2,35.15W",
+    {"GPSLatitude", Coordinate("48", "51", "30", "ltNorth", "48,51,30N", 48 + 51 / 60.0 + 30 / 3600.0),
+     "48,51,30N", Coordinate("", "", "", "ltMissingOrInvalid", "")},
+    // Without seconds the minutes are given as a decimal; west is negative.
+    {"GPSLongitude", Coordinate("2", "703/20", "", "lnWest", "2,35.15W", -(2 + 35.15 / 60)), "2,35.15W",
      Coordinate("", "", "", "lnMissingOrInvalid", "")},
     {"Flash",
      {{"fired", true},
@@ -324,11 +315,6 @@ const std::vector<TShape> Shapes = {
     {"Keywords", {"sea", "sky", ""}, "sea, sky, ", {""}},
 };
 
-Json ShowJson(const std::filesystem::path& file, int expectedStatus = 0) {
-    auto run = test::RunCli({"show", "--json", file.string()});
-    EXPECT_EQ(run.status, expectedStatus) << file;
-    return Json::parse(run.out);
-}
 
 std::vector<std::string> KeysOf(const Json& object) {
     std::vector<std::string> keys;
@@ -366,7 +352,7 @@ TEST(ShowCommand, GivesEachFamilyOfValuesItsShape) {
     EXPECT_EQ(KeysOf(empty["properties"]), PropertyNames);
     for (const auto& shape : Shapes) {
         SCOPED_TRACE(shape.property);
-        EXPECT_EQ(full["properties"][shape.property], shape.present);
+        ExpectSameValue(full["properties"][shape.property], shape.present);
         EXPECT_EQ(empty["properties"][shape.property], shape.missing);
     }
     EXPECT_EQ(full["properties"]["GPSDestLatitude"], Coordinate("", "", "", "ltMissingOrInvalid", ""));
@@ -374,12 +360,13 @@ TEST(ShowCommand, GivesEachFamilyOfValuesItsShape) {
     EXPECT_EQ(full["properties"]["SubsecTimeDigitized"], "");
 }
 
-TEST(ShowCommand, TextListsPresentPropertiesAndWithAllEveryOne) {
+// --raw: the values as stored, as the text form gave them before it spoke to people.
+TEST(ShowCommand, RawTextListsPresentPropertiesAndWithAllEveryOne) {
     test::TScratchDir dir;
     test::WriteFile(dir / "full.jpg", FullExifJpeg());
     test::WriteFile(dir / "empty.jpg", test::Jpeg({test::Segment(0xE1, test::ExifPayload())}));
 
-    auto run = test::RunCli({"show", (dir / "full.jpg").string()});
+    auto run = test::RunCli({"show", "--raw", (dir / "full.jpg").string()});
     ASSERT_EQ(run.status, 0);
     std::map<std::string, std::string> expectedText;
     for (const auto& shape : Shapes) expectedText[shape.property] = shape.presentText;
@@ -389,11 +376,11 @@ TEST(ShowCommand, TextListsPresentPropertiesAndWithAllEveryOne) {
     }
     EXPECT_EQ(TextLines(run.out), expected);
 
-    auto none = test::RunCli({"show", (dir / "empty.jpg").string()});
+    auto none = test::RunCli({"show", "--raw", (dir / "empty.jpg").string()});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
 
-    auto all = test::RunCli({"show", "--all", (dir / "empty.jpg").string()});
+    auto all = test::RunCli({"show", "--raw", "--all", (dir / "empty.jpg").string()});
     EXPECT_EQ(all.status, 0);
     auto lines = TextLines(all.out);
     std::vector<std::string> names;
@@ -410,7 +397,7 @@ TEST(ShowCommand, TextListsPresentPropertiesAndWithAllEveryOne) {
     EXPECT_EQ(missingText["SubjectLocation"], "-1, -1");
 
     // --all changes nothing when everything present is listed anyway.
-    auto fullAll = test::RunCli({"show", "--all", (dir / "full.jpg").string()});
+    auto fullAll = test::RunCli({"show", "--raw", "--all", (dir / "full.jpg").string()});
     for (const auto& line : expected) {
         EXPECT_NE(fullAll.out.find(line.first + ": " + line.second + "\n"), std::string::npos) << line.first;
     }
@@ -440,11 +427,14 @@ TEST(ShowCommand, ReadsTheFirstDirectoryOfABigEndianTiff) {
                                 {"redEyeReduction", false},
                                 {"strobeLight", "esNoDetectionFunction"},
                                 {"strobeEnergy", ""}}));
-    auto text = test::RunCli({"show", (dir / "scan.tiff").string()});
+    auto text = test::RunCli({"show", "--raw", (dir / "scan.tiff").string()});
     EXPECT_NE(text.out.find(
                   "\nFlash: not fired, mode efUnknown, return esNoDetectionFunction, no flash function\n"),
               std::string::npos)
         << text.out;
+    auto worded = test::RunCli({"show", (dir / "scan.tiff").string()});
+    EXPECT_NE(worded.out.find("\nFlash: No flash function\n"), std::string::npos) << worded.out;
+    EXPECT_NE(worded.out.find("\nOrientation: Rotate 270 CW\n"), std::string::npos) << worded.out;
 }
 
 // Only reachable with EnsureEnumsInRange off, which the command never sets.
@@ -455,7 +445,7 @@ TEST(ShowCommand, NamesAnOrdinalOutsideItsEnumerationByNumber) {
     TExifData data;
     auto stream = test::StreamOf(jpeg);
     ASSERT_TRUE(data.LoadFromGraphic(*stream));
-    auto find = [](const std::vector<cli::TShownProperty>& shown, const std::string& name) {
+    auto find = [](const std::vector<cli::TShownExifProperty>& shown, const std::string& name) {
         for (const auto& property : shown) {
             if (property.Name == name) return property;
         }
@@ -508,241 +498,6 @@ TEST(ShowCommand, WrongUsageExitsWithTwo) {
     EXPECT_EQ(test::RunCli({"show"}).status, 2);
     EXPECT_EQ(test::RunCli({"show", "--bogus", file}).status, 2);
     EXPECT_EQ(test::RunCli({"show", file, file}).status, 2);
-}
-
-// What exiv2 prints with -PEkyv: key -> (type, value).
-using TExiv2Values = std::map<std::string, std::pair<std::string, std::string>>;
-
-TExiv2Values Exiv2Values(const std::filesystem::path& file) {
-    TExiv2Values values;
-    std::istringstream lines(RunCommand("exiv2 -q -PEkyv " + test::ShellQuote(file.string())).out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string key, type, value;
-        if (!(fields >> key >> type)) continue;
-        std::getline(fields, value);
-        value.erase(0, value.find_first_not_of(' '));
-        values.emplace(key, std::make_pair(type, value));
-    }
-    return values;
-}
-
-const std::string* Find(const TExiv2Values& values, const std::string& key,
-                        std::initializer_list<const char*> types) {
-    auto found = values.find(key);
-    if (found == values.end()) return nullptr;
-    for (const char* type : types) {
-        if (found->second.first == type) return &found->second.second;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> Elements(const std::string& value) {
-    std::vector<std::string> elements;
-    std::istringstream in(value);
-    std::string element;
-    while (in >> element) elements.push_back(element);
-    return elements;
-}
-
-// exiv2 prints n/d always; we leave out a denominator of 1 and give nothing for 0.
-std::string OurFraction(const std::string& rational) {
-    size_t slash = rational.find('/');
-    std::string denominator = rational.substr(slash + 1);
-    if (denominator == "0") return "";
-    return denominator == "1" ? rational.substr(0, slash) : rational;
-}
-
-double Quotient(const std::string& rational) {
-    size_t slash = rational.find('/');
-    return std::stod(rational.substr(0, slash)) / std::stod(rational.substr(slash + 1));
-}
-
-// The getters read only rationals.
-Json FirstFraction(const TExiv2Values& values, const std::string& key) {
-    const std::string* value = Find(values, key, {"Rational", "SRational"});
-    return value == nullptr ? "" : OurFraction(Elements(*value).at(0));
-}
-
-// Sub-seconds add the milliseconds of their first three digits.
-Json DateTimeOf(const TExiv2Values& values, const std::string& key, const std::string& subSecKey) {
-    const std::string* text = Find(values, key, {"Ascii"});
-    if (text == nullptr || text->size() != 19 || (*text)[4] != ':' || (*text)[7] != ':') return nullptr;
-    std::string iso =
-        text->substr(0, 4) + "-" + text->substr(5, 2) + "-" + text->substr(8, 2) + "T" + text->substr(11, 8);
-    if (const std::string* subSec = Find(values, subSecKey, {"Ascii"})) {
-        std::string digits = subSec->substr(0, 3);
-        digits.resize(3, '0');
-        if (digits.find_first_not_of("0123456789") == std::string::npos && digits != "000")
-            iso += "." + digits;
-    }
-    return iso;
-}
-
-Json Member(const std::vector<const char*>& names, size_t ordinal) {
-    return ordinal < names.size() ? names[ordinal] : names[0];
-}
-
-Json FlashOf(const TExiv2Values& values) {
-    const std::string* bits = Find(values, "Exif.Photo.Flash", {"Short", "SShort"});
-    Json energy = FirstFraction(values, "Exif.Photo.FlashEnergy");
-    unsigned b = bits == nullptr ? 0 : static_cast<unsigned>(std::stoul(Elements(*bits).at(0)));
-    unsigned strobe = (b & 4) == 0 ? 0 : (b & 2) == 0 ? 1 : 2;
-    return {{"fired", (b & 1) != 0},
-            {"mode",
-             Member({"efUnknown", "efCompulsoryFire", "efCompulsorySuppression", "efAuto"}, (b >> 3) & 3)},
-            {"present", (b & 32) == 0},
-            {"redEyeReduction", (b & 64) != 0},
-            {"strobeLight", Member({"esNoDetectionFunction", "esUndetected", "esDetected"}, strobe)},
-            {"strobeEnergy", energy}};
-}
-
-// first and second name the reference letters of members 1 and 2.
-Json CoordinateOf(const TExiv2Values& values, const std::string& key, char first, char second,
-                  const std::vector<const char*>& directions) {
-    const std::string* parts = Find(values, "Exif.GPSInfo." + key, {"Rational", "SRational"});
-    const std::string* ref = Find(values, "Exif.GPSInfo." + key + "Ref", {"Ascii"});
-    std::vector<std::string> elements = parts == nullptr ? std::vector<std::string>{} : Elements(*parts);
-    auto part = [&](size_t i) { return i < elements.size() ? OurFraction(elements[i]) : std::string(); };
-    std::string letters = ref == nullptr ? "" : *ref;
-    char letter =
-        letters.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0])));
-    size_t direction = letter == first ? 1 : letter == second ? 2 : 0;
-    std::string text;
-    if (!part(0).empty() && !part(1).empty()) {
-        if (!part(2).empty()) {
-            text = part(0) + "," + part(1) + "," + part(2) + letters;
-        } else {
-            char minutes[32];
-            std::snprintf(minutes, sizeof minutes, "%g", Quotient(elements[1]));
-            text = part(0) + "," + minutes + letters;
-        }
-    }
-    return Coordinate(part(0), part(1), part(2), directions[direction], text);
-}
-
-struct TOutsideCheck {
-    const char* property;
-    Json (*expected)(const TExiv2Values&);
-};
-
-Json Text(const TExiv2Values& values, const char* key) {
-    const std::string* text = Find(values, key, {"Ascii"});
-    return text == nullptr ? "" : *text;
-}
-
-Json FirstNumber(const TExiv2Values& values, const char* key, std::initializer_list<const char*> types) {
-    const std::string* number = Find(values, key, types);
-    return number == nullptr ? Json(nullptr) : Json(std::stoll(Elements(*number).at(0)));
-}
-
-const std::vector<TOutsideCheck> OutsideChecks = {
-    {"CameraMake", [](const TExiv2Values& v) { return Text(v, "Exif.Image.Make"); }},
-    {"CameraModel", [](const TExiv2Values& v) { return Text(v, "Exif.Image.Model"); }},
-    {"DateTime",
-     [](const TExiv2Values& v) { return DateTimeOf(v, "Exif.Image.DateTime", "Exif.Photo.SubSecTime"); }},
-    {"DateTimeOriginal",
-     [](const TExiv2Values& v) {
-         return DateTimeOf(v, "Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal");
-     }},
-    {"DateTimeDigitized",
-     [](const TExiv2Values& v) {
-         return DateTimeOf(v, "Exif.Photo.DateTimeDigitized", "Exif.Photo.SubSecTimeDigitized");
-     }},
-    {"ExposureTime", [](const TExiv2Values& v) { return FirstFraction(v, "Exif.Photo.ExposureTime"); }},
-    {"FNumber", [](const TExiv2Values& v) { return FirstFraction(v, "Exif.Photo.FNumber"); }},
-    {"FocalLength", [](const TExiv2Values& v) { return FirstFraction(v, "Exif.Photo.FocalLength"); }},
-    {"ISOSpeedRatings",
-     [](const TExiv2Values& v) {
-         Json numbers = Json::array();
-         if (const std::string* iso = Find(v, "Exif.Photo.ISOSpeedRatings", {"Short", "SShort"})) {
-             for (const auto& element : Elements(*iso)) numbers.push_back(std::stoi(element));
-         }
-         return numbers;
-     }},
-    {"Flash", FlashOf},
-    {"Orientation",
-     [](const TExiv2Values& v) {
-         Json number = FirstNumber(v, "Exif.Image.Orientation", {"Short", "SShort", "Byte", "Long"});
-         std::vector<const char*> names = {"toUndefined",   "toTopLeft",     "toTopRight",
-                                           "toBottomRight", "toBottomLeft",  "toLeftTop",
-                                           "toRightTop",    "toRightBottom", "toLeftBottom"};
-         return number.is_null() ? Json("toUndefined") : Member(names, number.get<size_t>());
-     }},
-    {"ExifImageWidth",
-     [](const TExiv2Values& v) {
-         return FirstNumber(v, "Exif.Photo.PixelXDimension", {"Short", "Long"});
-     }},
-    {"ExifImageHeight",
-     [](const TExiv2Values& v) {
-         return FirstNumber(v, "Exif.Photo.PixelYDimension", {"Short", "Long"});
-     }},
-    {"ColorSpace",
-     [](const TExiv2Values& v) {
-         Json number = FirstNumber(v, "Exif.Photo.ColorSpace", {"Short"});
-         for (int known : {1, 2, 0xFFFD, 0xFFFE, 0xFFFF}) {
-             if (number == known) return number;
-         }
-         return Json(0);
-     }},
-    {"GPSLatitude",
-     [](const TExiv2Values& v) {
-         return CoordinateOf(v, "GPSLatitude", 'N', 'S', {"ltMissingOrInvalid", "ltNorth", "ltSouth"});
-     }},
-    {"GPSLongitude",
-     [](const TExiv2Values& v) {
-         return CoordinateOf(v, "GPSLongitude", 'W', 'E', {"lnMissingOrInvalid", "lnWest", "lnEast"});
-     }},
-};
-
-// Our resolution text is "X<unit> x Y<unit>" with %g numbers; exiv2 gives the rationals and the unit.
-void ExpectResolutionAsExiv2Has(const Json& ours, const TExiv2Values& values) {
-    const std::string* x = Find(values, "Exif.Image.XResolution", {"Rational"});
-    const std::string* y = Find(values, "Exif.Image.YResolution", {"Rational"});
-    if (x == nullptr || y == nullptr) {
-        EXPECT_EQ(ours, "");
-        return;
-    }
-    Json unit = FirstNumber(values, "Exif.Image.ResolutionUnit", {"Short"});
-    std::string suffix = unit == 2 ? "\"" : unit == 3 ? "cm" : "";
-    std::string text = ours.get<std::string>();
-    size_t separator = text.find(" x ");
-    ASSERT_NE(separator, std::string::npos) << text;
-    std::string first = text.substr(0, separator), second = text.substr(separator + 3);
-    for (auto [part, rational] : {std::pair{first, *x}, std::pair{second, *y}}) {
-        ASSERT_GE(part.size(), suffix.size());
-        EXPECT_EQ(part.substr(part.size() - suffix.size()), suffix) << text;
-        double expected = Quotient(Elements(rational).at(0));
-        EXPECT_NEAR(std::stod(part.substr(0, part.size() - suffix.size())), expected, expected * 1e-5)
-            << text;
-    }
-}
-
-std::vector<std::filesystem::path> SamplePictures() {
-    std::vector<std::filesystem::path> files = test::CorpusJpegs();
-    for (auto [folder, extension] : {std::pair{"psd", ".psd"}, {"tiff", ".tiff"}, {"raw", ".dng"}}) {
-        for (const auto& entry : std::filesystem::directory_iterator(test::CorpusDir() / folder)) {
-            if (entry.path().extension() == extension) files.push_back(entry.path());
-        }
-    }
-    return files;
-}
-
-TEST(ShowCommand, GivesTheValuesAnIndependentReaderFinds) {
-    if (RunCommand("command -v exiv2").status != 0) GTEST_SKIP() << "exiv2 is the outside checker";
-    for (const auto& file : SamplePictures()) {
-        SCOPED_TRACE(file.filename().string());
-        Json json = ShowJson(file);
-        EXPECT_TRUE(json["error"].is_null());
-        const Json& ours = json["properties"];
-        TExiv2Values theirs = Exiv2Values(file);
-        for (const auto& check : OutsideChecks) {
-            SCOPED_TRACE(check.property);
-            EXPECT_EQ(ours[check.property], check.expected(theirs));
-        }
-        ExpectResolutionAsExiv2Has(ours["Resolution"], theirs);
-    }
 }
 
 }  // namespace

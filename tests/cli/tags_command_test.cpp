@@ -191,6 +191,50 @@ TEST(TagsCommand, PrintsSectionsAndShortensLongValues) {
     }
 }
 
+// The JSON names each tag as the text does, null where the text has "-".
+TEST(TagsCommand, JsonNamesTheTagsAsTheTextDoes) {
+    test::TScratchDir dir;
+    test::Bytes tiff = test::BuildTiff(false, {{{{0x010F, tdAscii, 2, test::Ascii("A")},
+                                                 {0x9999, tdShort, 1, test::Shorts({7})}}}});
+    test::WriteFile(dir / "unknown.jpg",
+                    test::Jpeg({test::Segment(
+                        0xE1, test::Concat({test::BytesOf(std::string_view("Exif\0\0", 6)), tiff}))}));
+    for (const auto& file : {test::CorpusDir() / "jpeg" / "Canon_40D.jpg", dir / "unknown.jpg"}) {
+        SCOPED_TRACE(file.filename().string());
+        auto json = nlohmann::ordered_json::parse(test::RunCli({"tags", "--json", file.string()}).out);
+        std::string fromJson;
+        for (const auto& [section, content] : json["sections"].items()) {
+            fromJson += "[" + section + "]\n";
+            for (const auto& tag : content["tags"]) {
+                ASSERT_TRUE(tag.contains("name"));
+                fromJson += (tag["name"].is_null() ? "-" : tag["name"].get<std::string>()) + "\n";
+            }
+        }
+        // The text's sections, each tag line reduced to its name.
+        std::istringstream lines(test::RunCli({"tags", file.string()}).out);
+        std::string line, fromText;
+        bool inSections = false;
+        while (std::getline(lines, line)) {
+            if (line.rfind("makernote ", 0) == 0 || line.rfind("thumbnail ", 0) == 0 || line == "[iptc]")
+                break;
+            if (line[0] == '[') {
+                inSections = true;
+                fromText += line.substr(0, line.find(']') + 1) + "\n";
+            } else if (inSections) {
+                std::istringstream fields(line);
+                std::string id, name;
+                fields >> id >> name;
+                fromText += name + "\n";
+            }
+        }
+        EXPECT_EQ(fromJson, fromText);
+    }
+    auto unknown =
+        nlohmann::json::parse(test::RunCli({"tags", "--json", (dir / "unknown.jpg").string()}).out);
+    EXPECT_EQ(unknown["sections"]["general"]["tags"][0]["name"], "Make");
+    EXPECT_TRUE(unknown["sections"]["general"]["tags"][1]["name"].is_null());
+}
+
 TEST(TagsCommand, AFileWithoutExifGivesEmptySections) {
     auto run = test::RunCli({"tags", "--json", (test::CorpusDir() / "jpeg" / "image01137.jpg").string()});
     EXPECT_EQ(run.status, 0);

@@ -198,6 +198,34 @@ TEST(ExifSectionStrings, DropOneTrailingControlOrBlank) {
     EXPECT_EQ(section->GetWindowsStringValue(0x9C9C), "AB");
 }
 
+// Cameras pad a fixed-size field with zeros and leave stray bytes after them; what is read ends at
+// the first zero, while the tag keeps every byte it was loaded with.
+TEST(ExifSectionStrings, EndAtTheFirstZeroByte) {
+    struct TCase {
+        const char* name;
+        std::string_view bytes;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {"stray byte after the zero", {"ION230\0F", 8}, "ION230"},
+        {"zero padding", {"CYBERSHOT\0\0\0\0", 13}, "CYBERSHOT"},
+        {"plain terminator", {"Canon\0", 6}, "Canon"},
+        {"zero first", {"\0ABC", 4}, ""},
+        {"blank before the zero stays", {"Nikon \0", 7}, "Nikon "},
+        {"no zero: a last blank goes", "Nikon ", "Nikon"},
+        {"no zero: a last letter stays", "AB", "AB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stored = test::BytesOf(c.bytes);
+        auto section = Loaded({{272, tdAscii, static_cast<int32_t>(stored.size()), stored}});
+        std::string text;
+        ASSERT_TRUE(section->TryGetStringValue(272, text));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(DataOf(*section->Find(272)), stored);
+    }
+}
+
 TEST(ExifSectionStrings, WritesAnsiTextAndUTF16AndRemovesOnEmpty) {
     TFakeExifData data;
     TExtendableExifSection& section = data.Section(esGeneral);
