@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "cli/failure_text.h"
 #include "cli/property_wording.h"
 #include "exif/model/exif_section.h"
 #include "exif/platform/date_time.h"
@@ -336,7 +337,7 @@ std::vector<TShownExifProperty> ShowProperties(TCustomExifData& data, std::strin
                              std::move(wording),
                              reader.ForPeopleOnly});
         } catch (const std::exception& e) {
-            if (error.empty()) error = e.what();
+            if (error.empty()) error = FailureText(e);
             shown.push_back({{reader.Name, nullptr, "", true}, "", reader.ForPeopleOnly});
         }
     }

@@ -26,6 +26,7 @@
 #include "app/about_dialog.h"
 #include "app/carbon_style.h"
 #include "app/exif_summary_dialog.h"
+#include "app/failure_reason.h"
 #include "app/maker_settings.h"
 #include "app/preview_file_dialog.h"
 #include "app/restore_run.h"

@@ -180,7 +180,9 @@ TEST_P(RunSummary, EndsTheRunOnStandardError) {
     EXPECT_EQ(run.err, err);
     // The JSON on standard output stays whole.
     if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end()) {
-        EXPECT_NO_THROW((void)json::parse(run.out)) << run.out;
+        json parsed;
+        EXPECT_NO_THROW(parsed = json::parse(run.out)) << run.out;
+        EXPECT_TRUE(parsed.is_object()) << run.out;
     }
 }
 
