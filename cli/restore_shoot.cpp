@@ -77,13 +77,15 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
         [](const TRestoreResult& r) { return RestoredLine(r, true); },
         {{"unpaired", DescribeUnpaired(plan.Unpaired)}});
     const int ending = status == 0 && options.Strict && !plan.Unpaired.empty() ? 1 : status;
-    TRunSummary summary{"restored", size_t{0}, 0};
+    TRunSummary summary{"restored", std::nullopt, 0};
+    size_t withoutOriginal = 0;
     for (const auto& edit : plan.Unpaired) {
         if (edit.Skipped)
             ++summary.Skipped;
         else
-            ++*summary.WithoutOriginal;
+            ++withoutOriginal;
     }
+    if (withoutOriginal > 0) summary.WithoutOriginal = withoutOriginal;
     PrintSummary(outcome, summary, options.Quiet, ending != 0);
     return ending;
 }

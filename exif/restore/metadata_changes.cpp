@@ -16,6 +16,7 @@
 #include "exif/platform/exceptions.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
+#include "exif/restore/swap_check.h"
 #include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
@@ -32,11 +33,6 @@ struct TNamedSection {
 // In the order the tags command lists them.
 constexpr TNamedSection ComparedSections[] = {
     {"general", esGeneral}, {"details", esDetails}, {"interop", esInterop}, {"gps", esGPS}};
-
-bool IsStructureTag(TTiffTagID id) {
-    return id == ttExifOffset || id == ttGPSOffset || id == ttInteropOffset || id == PaddingTagID ||
-           id == ttOffsetSchema;
-}
 
 // A tag as a save writes it: type, count and bytes.
 struct TEntry {

@@ -211,12 +211,27 @@ std::map<size_t, TSuspectedSwap> RefuseSuspectedSwaps(const TWorkUnit& unit, std
                                                    const TRestoreOptions& options, std::mutex& askLock) {
     std::map<size_t, TSuspectedSwap> refused;
     if (options.Force) return refused;
+    // One file under several names is one answer: asked once, and refused under every name when
+    // refused under one, so a "no" is never undone by a "yes" for another of its names.
+    std::vector<size_t> indexes;
+    std::vector<std::string> names;
+    for (const TWorkGroup& group : unit) {
+        for (size_t index : group.Files) {
+            indexes.push_back(index);
+            names.push_back(files[index]);
+        }
+    }
+    const std::vector<std::pair<dev_t, ino_t>> identities = FileIdentities(names);
+    std::map<size_t, std::pair<dev_t, ino_t>> identityOf;
+    for (size_t i = 0; i < indexes.size(); ++i) identityOf.emplace(indexes[i], identities[i]);
+    std::map<std::pair<dev_t, ino_t>, bool> answered;
     for (size_t g = 0; g < unit.size(); ++g) {
         if (sources[g] == nullptr) continue;
         std::optional<TExifData> source;
         for (size_t index : unit[g].Files) {
             // A link a paired run does not follow is not opened either; the step fails it.
             if (options.RefuseLinks && IsSymbolicLink(files[index])) continue;
+            if (answered.contains(identityOf.at(index))) continue;
             TExifData destination;
             if (!LoadDestinationMetadata(files[index], destination)) continue;
             if (!source) {
@@ -236,9 +251,21 @@ std::map<size_t, TSuspectedSwap> RefuseSuspectedSwaps(const TWorkUnit& unit, std
                 std::lock_guard guard(askLock);
                 allowed = options.OnSuspectedSwap(suspected);
             }
+            answered.emplace(identityOf.at(index), allowed);
             if (!allowed) refused.emplace(index, std::move(suspected));
         }
     }
+    std::map<std::pair<dev_t, ino_t>, const TSuspectedSwap*> refusedFiles;
+    for (const auto& [index, suspected] : refused) refusedFiles.emplace(identityOf.at(index), &suspected);
+    std::map<size_t, TSuspectedSwap> sharing;
+    for (size_t index : indexes) {
+        auto file = refusedFiles.find(identityOf.at(index));
+        if (file == refusedFiles.end() || refused.contains(index)) continue;
+        const TSuspectedSwap& first = *file->second;
+        sharing.emplace(index, TSuspectedSwap{sourceNames[index], files[index], first.Found,
+                                              SwapMessage(sourceNames[index], files[index], first.Found)});
+    }
+    refused.merge(sharing);
     return refused;
 }
 

@@ -12,16 +12,16 @@ namespace lumivo {
 
 namespace {
 
-bool IsStructureTag(TTiffTagID id) {
-    return id == ttExifOffset || id == ttGPSOffset || id == ttInteropOffset || id == PaddingTagID ||
-           id == ttOffsetSchema;
-}
-
 bool HasTag(TExifData& data, TExifSectionKind kind, TTiffTagID id) {
     return data.GetSection(kind).Find(id) != nullptr;
 }
 
 }  // namespace
+
+bool IsStructureTag(TTiffTagID id) {
+    return id == ttExifOffset || id == ttGPSOffset || id == ttInteropOffset || id == PaddingTagID ||
+           id == ttOffsetSchema;
+}
 
 int CameraEntryCount(TExifData& data) {
     int count = 0;

@@ -12,6 +12,10 @@
 
 namespace lumivo {
 
+// A tag that only says where other data lies (a directory pointer, padding, the offset schema):
+// no value of the picture's own.
+bool IsStructureTag(TTiffTagID id);
+
 // The entries a camera writes that count towards "more": every tag of the main, Exif, GPS and
 // interoperability directories, without those that only say where other data lies.
 int CameraEntryCount(TExifData& data);

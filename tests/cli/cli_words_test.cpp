@@ -161,6 +161,8 @@ const SummaryCase SummaryCases[] = {
      {"write", "PHOTO", "EDIT", "MISSING"},
      "lumivo-cli: MISSING: failed: cannot open MISSING: No such file or directory\n1 written, 1 failed\n", 1},
     {"WriteAllWell", {"write", "--json", "PHOTO", "EDIT"}, "1 written, 0 failed\n", 0},
+    {"RestoreDryRun", {"restore", "--dry-run", "PHOTO", "EDIT"}, "1 would be restored, 0 failed\n", 0},
+    {"WriteDryRun", {"write", "--dry-run", "PHOTO", "EDIT"}, "1 would be written, 0 failed\n", 0},
     // A run that did not start says why and counts nothing.
     {"RestoreWithoutASource",
      {"restore", "MISSING", "EDIT"},
@@ -213,6 +215,11 @@ TEST(RunSummary, APairedRunCountsTheEditsWithoutAnOriginal) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(LastLine(run.err), "2 restored, 0 failed, 2 edits without original") << run.err;
     }
+    // Every edit with its original: no count of edits without one.
+    for (const char* name : {"DSC_0001.jpg", "DSC_0002.jpg"}) fs::remove(edits / name);
+    test::TRunWithErrors run = test::RunCliWithErrors(dir.Path(), {"restore", "--pair", originals.string(), edits.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "2 restored, 0 failed\n");
 }
 
 // --- Version, usage and help -----------------------------------------------------------------

@@ -99,10 +99,9 @@ TEST(PaddedText, SavesWriteEveryStoredByte) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_EQ(StoredBytes(file, ttModel), PaddedModel);
         EXPECT_EQ(StoredBytes(file, ttImageDescription), PaddedDescription);
-        if (test::RunCommand("command -v exiv2").status == 0) {
-            EXPECT_EQ(Exiv2Count(file, "Model"), 8);
-            EXPECT_EQ(Exiv2Count(file, "ImageDescription"), 13);
-        }
+        ASSERT_EQ(test::RunCommand("command -v exiv2").status, 0) << "exiv2 is the outside reader here";
+        EXPECT_EQ(Exiv2Count(file, "Model"), 8);
+        EXPECT_EQ(Exiv2Count(file, "ImageDescription"), 13);
     }
 }
 

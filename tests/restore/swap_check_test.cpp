@@ -152,6 +152,34 @@ TEST(SwapCheck, ForceOrAnAllowingAnswerWritesAndARefusingOneDoesNot) {
     }
 }
 
+// An original given under two names (a hard link) is one answer: a "no" for the first name keeps it
+// untouched under the second too, and the user is asked once.
+TEST(SwapCheck, AFileUnderTwoNamesIsAskedOnceAndRefusedUnderBoth) {
+    TScratchDir dir;
+    const fs::path original = dir / "IMG_1.jpg", second = dir / "IMG_1 link.jpg";
+    fs::copy_file(Corpus("jpeg/Canon_DIGITAL_IXUS_400.jpg"), original);
+    const fs::path edit = MakeExport(original, dir / "IMG_1-edit.jpg", TExport::EditorsTags);
+    fs::create_hard_link(original, second);
+    const test::Bytes before = test::ReadFile(original);
+
+    int questions = 0;
+    TRestoreOptions options;
+    options.OnSuspectedSwap = [&](const TSuspectedSwap&) { return ++questions > 1; };
+    const std::vector<std::string> destinations = {original.string(), second.string()};
+    const std::vector<TRestoreResult> results = RestoreMetadata(edit.string(), destinations, options);
+
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(results.size(), 2U);
+    for (const TRestoreResult& result : results) {
+        SCOPED_TRACE(result.FileName);
+        EXPECT_FALSE(result.Ok);
+        ASSERT_TRUE(result.SuspectedSwap.has_value());
+        EXPECT_TRUE(result.SuspectedSwap->MakerNote);
+        EXPECT_NE(result.Error.find(result.FileName + " has camera metadata"), std::string::npos) << result.Error;
+    }
+    EXPECT_EQ(test::ReadFile(original), before);
+}
+
 // Each kind of camera metadata alone is enough, and so is a destination with many more entries.
 TEST(SwapCheck, NamesWhatTheDestinationHoldsThatTheSourceLacks) {
     struct TCase {
