@@ -66,10 +66,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        if (code == 0) return 0;
-        std::string hint = lumivo::cli::UsageHint(app, std::vector<std::string>(argv + 1, argv + argc));
-        if (!hint.empty()) std::cerr << "lumivo-cli: " << hint << '\n';
+        // A mistyped name is told as such; the parser's own words ("A subcommand is required")
+        // would only mislead then.
+        std::string hint = e.get_exit_code() == 0
+                               ? std::string()
+                               : lumivo::cli::UsageHint(app, std::vector<std::string>(argv + 1, argv + argc));
+        if (hint.empty()) return app.exit(e) == 0 ? 0 : 2;
+        std::cerr << "lumivo-cli: " << hint << '\n';
         return 2;
     }
     return status;

@@ -30,9 +30,7 @@ using lumivo::test::Bytes;
 // Restores of pictures made with libjpeg and the sanitizers take a while on a busy machine.
 constexpr int RunTimeoutMs = 120000;
 
-fs::path Corpus(const std::string& relative) {
-    return lumivo::test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 QString Name(const fs::path& file) {
     return QFile::decodeName(QByteArray::fromStdString(file.string()));

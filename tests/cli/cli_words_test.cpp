@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 // A phrase of the platform's German messages, which the CLI never shows.
 bool LooksGerman(const std::string& text) {
@@ -258,6 +256,8 @@ TEST_P(Typo, NamesTheClosestAndIsWrongUsage) {
     EXPECT_EQ(run.status, 2);
     const std::string line = LastLine(run.err);
     EXPECT_EQ(line.rfind(std::string("lumivo-cli: ") + c.hint, 0), 0u) << run.err;
+    // The hint alone: the parser's own words ("A subcommand is required") would mislead.
+    EXPECT_EQ(run.err, line + "\n");
     if (std::string(c.hint).find("did you mean") == std::string::npos) {
         EXPECT_EQ(line.find("did you mean"), std::string::npos) << run.err;
     }

@@ -46,9 +46,7 @@ TCliRun RunCli(const fs::path& folder, const std::vector<std::string>& args) {
     return {run.status, run.out, std::string(err.begin(), err.end())};
 }
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;

@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::Bytes;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 using TCliRun = test::TRunWithErrors;
 

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::Bytes;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 void RequireCheckers() {
     ASSERT_EQ(test::RunCommand("command -v exiv2").status, 0) << "exiv2 is needed as the outside checker";

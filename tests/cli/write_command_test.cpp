@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using test::Bytes;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 test::TRun RunWrite(std::vector<std::string> args) {
     args.insert(args.begin(), "write");

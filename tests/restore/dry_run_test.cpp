@@ -22,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 std::vector<uint8_t> IPTCOf(const fs::path& file) {
     TFileStream stream(file.string(), fmOpenRead);

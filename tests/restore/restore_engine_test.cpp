@@ -31,9 +31,7 @@ using test::Bytes;
 using test::TPixels;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 std::unique_ptr<TExifData> Load(const fs::path& file) {
     auto data = std::make_unique<TExifData>();

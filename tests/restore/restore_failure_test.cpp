@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 struct TDestinationFailure {
     const char* name;

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 std::string CameraModelOf(const fs::path& file) {
     TExifData data;

@@ -24,9 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TScratchDir;
 
-fs::path Corpus(const std::string& relative) {
-    return test::CorpusDir() / relative;
-}
+using ::lumivo::test::Corpus;
 
 // The entries an editor writes of its own into an export.
 void AddEditorsTags(TExifData& data) {

@@ -90,6 +90,10 @@ std::filesystem::path CorpusDir() {
     return LUMIVO_CORPUS_DIR;
 }
 
+std::filesystem::path Corpus(const std::string& relative) {
+    return CorpusDir() / relative;
+}
+
 std::vector<std::filesystem::path> CorpusJpegs() {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(CorpusDir() / "jpeg")) {

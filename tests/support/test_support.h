@@ -84,6 +84,8 @@ public:
 };
 
 std::filesystem::path CorpusDir();
+// A file of the sample pictures, by its path inside the corpus ("jpeg/Canon_40D.jpg").
+std::filesystem::path Corpus(const std::string& relative);
 std::vector<std::filesystem::path> CorpusJpegs();
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
