@@ -26,23 +26,11 @@
 #include "app/user_dialogs.h"
 #include "exif/model/exif_data.h"
 #include "support/test_support.h"
+#include "no_dialogs.h"
 
 namespace lumivo::app::test {
 
 namespace {
-
-class TNoDialogs : public IUserDialogs {
-public:
-    std::optional<QString> ChooseFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QStringList> ChooseFiles(QWidget*, const QString&, const QString&,
-                                           const QString&) override {
-        return std::nullopt;
-    }
-    void ShowMessage(QWidget*, const QString&, TMessageIcon) override {}
-    void ShowFileList(QWidget*, const QString&, const std::vector<TFileNote>&, TMessageIcon) override {}
-};
 
 QString Describe(const QWidget* widget) {
     const QRect r = widget->geometry();

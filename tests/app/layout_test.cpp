@@ -16,25 +16,13 @@
 #include "app/user_dialogs.h"
 #include "exif/model/exif_data.h"
 #include "support/test_support.h"
+#include "no_dialogs.h"
 
 namespace lumivo::app::test {
 
 namespace {
 
 // Never asked: these tests only look.
-class TNoDialogs : public IUserDialogs {
-public:
-    std::optional<QString> ChooseFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QStringList> ChooseFiles(QWidget*, const QString&, const QString&,
-                                           const QString&) override {
-        return std::nullopt;
-    }
-    void ShowMessage(QWidget*, const QString&, TMessageIcon) override {}
-    void ShowFileList(QWidget*, const QString&, const std::vector<TFileNote>&, TMessageIcon) override {}
-};
-
 // How a control may differ from its place: labels that size themselves to their text keep their
 // top and height and cover their place, but may be wider.
 enum class TFit { Exact, GrowsToText };
