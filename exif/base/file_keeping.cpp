@@ -111,7 +111,11 @@ bool WriteBackupCopy(const std::string& fileName) {
     out.Flush();
     copy.Unmark();
     // The temporary name goes with the object either way; the link keeps the content.
-    if (TakeNameIfFree(copy.Path(), backup)) return true;
+    if (TakeNameIfFree(copy.Path(), backup)) {
+        // The mark's removal on the disk; the backup stands whatever this says.
+        (void)::fsync(out.Handle());
+        return true;
+    }
     // Taken since it was looked at: only a backup counts as one.
     if (EarlierBackupStands(fileName, backup, info)) return false;
     Raise("cannot write", backup, EEXIST);

@@ -107,6 +107,7 @@ void CopyBack(TFileStream& content, TFileStream& original, TTempFile& replacemen
     replacement.RenameTo(replacement.Path() + std::string(WholeCopySuffix));
     // A picture the user may take as it is; only the name tells what it is.
     replacement.Unmark();
+    (void)::fsync(content.Handle());
     const std::string folder = replacement.Path().substr(0, replacement.Path().find_last_of('/') + 1);
     // Synced, so that no crash can bring back the old name, which a cleanup of leftovers takes.
     SyncFolder(folder);
@@ -227,7 +228,7 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
         CopyBack(out, original, replacement, path, info);
         return;
     }
-    // Synced, so that no crash can leave the picture with the mark once the rename is on the disk.
+    // The content is synced above while still marked; from here to the rename only quick calls.
     replacement.Unmark();
     // Looked at last, as close to the rename as it gets.
     EnsureStillNamed(path, info);
@@ -235,6 +236,8 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     if (FileFault(TFileOp::Rename) || ::rename(replacement.Path().c_str(), path.c_str()) != 0)
         RaiseOSError(Format("%s: %s failed", {path, FileOpName(TFileOp::Rename)}), errno);
     replacement.Keep();
+    // The mark's removal on the disk; the picture is saved whatever this says.
+    (void)::fsync(out.Handle());
     replacement.Close();
     SyncFolder(folder);
 }

@@ -81,12 +81,8 @@ void TTempFile::Mark() noexcept {
 }
 
 void TTempFile::Unmark() {
-    int handle = FStream->Handle();
-    if (::fremovexattr(handle, TempFileMarker.data()) != 0) {
-        if (errno == ENODATA || errno == ENOTSUP) return;
-    } else if (::fsync(handle) == 0) {
+    if (::fremovexattr(FStream->Handle(), TempFileMarker.data()) == 0 || errno == ENODATA || errno == ENOTSUP)
         return;
-    }
     int error = errno;
     throw EInOutError(
         Format("%s: %s failed: %s", {FPath, FileOpName(TFileOp::Xattr), std::strerror(error)}),

@@ -41,8 +41,10 @@ public:
     // program's temporaries and not a user's file of a like name. A file system without user
     // attributes takes none; its leftovers are then never taken for such.
     void Mark() noexcept;
-    // Drops the mark, synced, before the file takes a name of its own (a picture's, a backup's);
-    // raises EInOutError when it cannot.
+    // Drops the mark before the file takes a name of its own (a picture's, a backup's); raises
+    // EInOutError when it cannot. Not synced: a run killed between this and the new name leaves a
+    // leftover no cleanup knows, so nothing slow may stand in between. A journal writes the removal
+    // before the rename that follows it; the caller syncs the file once it has its name.
     void Unmark();
 
 private:
