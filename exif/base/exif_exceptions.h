@@ -70,6 +70,15 @@ public:
     using Exception::Exception;
 };
 
+// A picture container (HEIF, CR3, RAF, PNG, WebP, an XMP sidecar) whose structure is damaged.
+class EInvalidContainer : public EVelkExifException {
+public:
+    // title: the format as PictureFormatTitle names it; what: the damage, as "chunk iTXt runs past
+    // the end of the file".
+    EInvalidContainer(const std::string& title, const std::string& what)
+        : EVelkExifException(title + " file is damaged: " + what) {}
+};
+
 class EInvalidMakerNoteFormat : public EInvalidTiffData {
 public:
     EInvalidMakerNoteFormat() : EInvalidTiffData("Invalid MakerNote format") {}

@@ -91,4 +91,9 @@ bool TMetadataBlock::IsXMPBlock(bool checkID) {
     return FData.Size() >= 20 && XMPBlockEncoding(*this).has_value();
 }
 
+std::shared_ptr<TMetadataBlock> CopyToMetadataBlock(std::span<const uint8_t> bytes) {
+    TUserMemoryStream view(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return std::make_shared<TMetadataBlock>(view, view.Size());
+}
+
 }  // namespace lumivo

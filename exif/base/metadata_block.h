@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "exif/platform/interface.h"
 #include "exif/platform/memory_stream.h"
@@ -86,5 +87,8 @@ protected:
 private:
     TDataStream FData;
 };
+
+// A block holding its own copy of the bytes, for loaders that parse it after the source is gone.
+std::shared_ptr<TMetadataBlock> CopyToMetadataBlock(std::span<const uint8_t> bytes);
 
 }  // namespace lumivo

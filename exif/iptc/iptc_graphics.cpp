@@ -5,6 +5,8 @@
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_writer.h"
 #include "exif/base/psd.h"
+#include "exif/formats/container_metadata.h"
+#include "exif/formats/picture_format.h"
 #include "exif/iptc/iptc_data.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
@@ -55,9 +57,19 @@ std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
 // The block LoadFromGraphic reads; isPicture tells whether the data is a JPEG, PSD or TIFF file.
 std::shared_ptr<IMetadataBlock> FindIPTCBlock(TStream& stream, bool& isPicture) {
     isPicture = true;
-    if (StreamIsJPEG(stream)) return FindIPTCInJPEG(stream);
-    if (StreamIsPSD(stream)) return FindIPTCInPSD(stream);
-    if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) return FindIPTCInTIFF(stream);
+    switch (const TPictureFormat format = DetectPictureFormat(stream)) {
+        case TPictureFormat::JPEG: return FindIPTCInJPEG(stream);
+        case TPictureFormat::PSD: return FindIPTCInPSD(stream);
+        case TPictureFormat::TIFF:
+        case TPictureFormat::RW2:
+        case TPictureFormat::ORF:
+            return FindIPTCInTIFF(stream);
+        case TPictureFormat::Unknown: break;
+        default: {
+            const TContainerMetadata found = ReadContainerMetadata(stream, format);
+            return found.IPTC.empty() ? nullptr : CopyToMetadataBlock(found.IPTC);
+        }
+    }
     isPicture = false;
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exif/base/stream_helper.h"
+#include "exif/formats/container_metadata.h"
 #include "exif/graphics/jpeg_image.h"
 #include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_enums.h"
@@ -334,6 +335,13 @@ public:
     // Loads an Exif block (optionally behind "Exif" 00 00) or a TIFF file at the stream's position;
     // never reports a change. Raises EInvalidTiffData for a bad header.
     void LoadTiffStructure(TStream& stream, bool tiffFile);
+    // Loads what a container's reader found (ReadContainerMetadata): its TIFF structure or a
+    // CR3's parts, its packet and its IPTC data; never reports a change. Raises as
+    // LoadTiffStructure does.
+    void LoadContainerMetadata(const TContainerMetadata& found);
+    // A CR3's four TIFF structures, into the general, details, GPS and maker note places as if
+    // they had been one structure.
+    void LoadCanonRawParts(const TCanonRawMetadata& parts);
     // The class of a loaded note: the first registered one, tested from the last, whose format
     // test it passes, else the headerless one.
     void DetectMakerNoteType(TExifTag& note);

@@ -3,6 +3,8 @@
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/psd.h"
 #include "exif/base/xmp_extension.h"
+#include "exif/formats/container_metadata.h"
+#include "exif/formats/picture_format.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
@@ -63,25 +65,41 @@ bool TExifData::LoadFromGraphic(TStream& stream) {
                 XMPPacket().SetDataToLazyLoad(block);
             }
         };
-        if (StreamIsJPEG(stream)) {
-            std::vector<std::shared_ptr<IMetadataBlock>> extension;
-            for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
-                if (ReadXMPExtensionPart(*segment)) {
-                    extension.push_back(segment);
-                } else {
-                    take(segment);
+        switch (DetectPictureFormat(stream)) {
+            case TPictureFormat::JPEG: {
+                std::vector<std::shared_ptr<IMetadataBlock>> extension;
+                for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
+                    if (ReadXMPExtensionPart(*segment)) {
+                        extension.push_back(segment);
+                    } else {
+                        take(segment);
+                    }
                 }
+                XMPPacket().SetExtensionParts(std::move(extension));
+                break;
             }
-            XMPPacket().SetExtensionParts(std::move(extension));
-        } else if (StreamIsPSD(stream)) {
-            TPSDInfo info;
-            for (const auto& block : ScanPSDResourceBlocks(stream, info)) take(block);
-        } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
-            LoadTiffStructure(stream, true);
-            if (!Empty()) FMetadataInSource.Include(mkExif);
-            if (!XMPPacket().Empty()) FMetadataInSource.Include(mkXMP);
-        } else {
-            recognised = false;
+            case TPictureFormat::PSD: {
+                TPSDInfo info;
+                for (const auto& block : ScanPSDResourceBlocks(stream, info)) take(block);
+                break;
+            }
+            case TPictureFormat::TIFF:
+            case TPictureFormat::RW2:
+            case TPictureFormat::ORF:
+                LoadTiffStructure(stream, true);
+                if (!Empty()) FMetadataInSource.Include(mkExif);
+                if (!XMPPacket().Empty()) FMetadataInSource.Include(mkXMP);
+                break;
+            case TPictureFormat::Unknown:
+                recognised = false;
+                break;
+            default: {
+                const TContainerMetadata found = ReadContainerMetadata(stream, DetectPictureFormat(stream));
+                LoadContainerMetadata(found);
+                if (!found.Exif.empty() || found.CanonRaw) FMetadataInSource.Include(mkExif);
+                if (!found.XMP.empty()) FMetadataInSource.Include(mkXMP);
+                break;
+            }
         }
     });
     return recognised;

@@ -7,6 +7,8 @@
 #include "exif/base/update_in_place.h"
 #include "exif/base/xmp_extension.h"
 #include "exif/base/xmp_text_start.h"
+#include "exif/formats/container_metadata.h"
+#include "exif/formats/picture_format.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_parser.h"
@@ -31,7 +33,8 @@ void LoadBlock(TXMPPacket& packet, const std::shared_ptr<IMetadataBlock>& block)
 
 bool TXMPPacket::LoadFromGraphic(TStream& stream) {
     FExtensionParts.clear();
-    if (StreamIsJPEG(stream)) {
+    const TPictureFormat format = DetectPictureFormat(stream);
+    if (format == TPictureFormat::JPEG) {
         std::shared_ptr<IMetadataBlock> main;
         std::vector<std::shared_ptr<IMetadataBlock>> extension;
         for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
@@ -46,7 +49,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
             SetExtensionParts(std::move(extension));
             return true;
         }
-    } else if (StreamIsPSD(stream)) {
+    } else if (format == TPictureFormat::PSD) {
         TPSDInfo info;
         for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
             if (block->IsXMPBlock(true)) {
@@ -54,12 +57,18 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
                 return true;
             }
         }
-    } else if (TEndianness endianness; DetectTiffHeader(stream, endianness, false)) {
+    } else if (format == TPictureFormat::TIFF || format == TPictureFormat::RW2 || format == TPictureFormat::ORF) {
         auto parser = OpenTiffParser(stream);
         auto directories = parser->GetEnumerator();
         std::shared_ptr<ITiffTag> tag;
         if (directories.MoveNext() && directories.Current()->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {
             LoadBlock(*this, TFoundTiffTag::Detach(*tag));
+            return true;
+        }
+    } else if (IsContainerFormat(format)) {
+        const TContainerMetadata found = ReadContainerMetadata(stream, format);
+        if (!found.XMP.empty()) {
+            LoadBlock(*this, CopyToMetadataBlock(found.XMP));
             return true;
         }
     } else {
