@@ -11,6 +11,11 @@ namespace lumivo::cli {
 
 using json = nlohmann::ordered_json;
 
+// The files the reading commands take, for their help.
+inline constexpr const char* PictureFileHelp =
+    "a JPEG, PSD, TIFF, HEIF/AVIF, PNG or WebP file, a camera raw (DNG, CR2, CR3, NEF, ARW, RAF, RW2, ORF, "
+    "PEF) or an XMP sidecar";
+
 struct TFileCommandOptions {
     std::string FileName;
     bool Json = false;

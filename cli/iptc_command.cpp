@@ -66,8 +66,8 @@ int RunIptc(const TFileCommandOptions& options) {
 
 void RegisterIptcCommand(CLI::App& app, int& status) {
     AddFileCommand(app, "iptc",
-                   "Print the IPTC datasets and typed IPTC properties of a JPEG, PSD or TIFF file",
-                   "the JPEG, PSD or TIFF file", RunIptc, status);
+                   "Print the IPTC datasets and typed IPTC properties of a picture", PictureFileHelp,
+                   RunIptc, status);
 }
 
 }  // namespace lumivo::cli

@@ -1,4 +1,4 @@
-// `lumivo-cli iptc [--json] FILE`: the IPTC datasets of a JPEG, PSD or TIFF file and its typed IPTC
+// `lumivo-cli iptc [--json] FILE`: the IPTC datasets of a picture and its typed IPTC
 // properties.
 #pragma once
 

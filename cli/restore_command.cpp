@@ -231,8 +231,8 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
     command->add_flag("--debug", options->Debug, "say on standard error each time a source file is read");
     command
         ->add_option("SOURCE", options->Source,
-                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG), or with --pair the "
-                     "folder of originals")
+                     "the picture to take the metadata from (JPEG, PSD, TIFF, HEIF/AVIF, PNG, WebP, a camera raw "
+                     "or an XMP sidecar), or with --pair the folder of originals")
         ->required();
     command
         ->add_option("DEST", options->Destinations,

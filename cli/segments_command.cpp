@@ -9,8 +9,10 @@
 #include "cli/file_command.h"
 
 #include "exif/base/app13_resources.h"
+#include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
 #include "exif/base/jpeg_markers.h"
+#include "exif/formats/picture_format.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/text.h"
 
@@ -98,6 +100,12 @@ int RunSegments(const TFileCommandOptions& options) {
     std::string error;
     try {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
+        // A picture of another kind is named, rather than called a bad JPEG.
+        if (const TPictureFormat format = DetectPictureFormat(stream);
+            format != TPictureFormat::JPEG && format != TPictureFormat::Unknown) {
+            throw EUnsupportedGraphicFormat(std::string("not a JPEG file (format: ") + PictureFormatTitle(format) +
+                                            "); segments reads JPEG files only");
+        }
         for (const auto& segment : ScanJPEGSegments(stream, TJPEGMarkers::All())) {
             if (segment->MarkerNum() == jmAPP13) {
                 app13.push_back(segment);

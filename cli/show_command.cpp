@@ -9,6 +9,7 @@
 #include "cli/property_values.h"
 
 #include "exif/base/exif_exceptions.h"
+#include "exif/formats/picture_format.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
 
@@ -25,8 +26,10 @@ int RunShow(const TShowOptions& options) {
     TExifData data;
     std::string error;
     std::vector<TShownExifProperty> properties;
+    const char* format = nullptr;
     try {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
+        format = PictureFormatName(DetectPictureFormat(stream));
         if (!data.LoadFromGraphic(stream)) throw EUnsupportedGraphicFormat();
         if (data.Empty()) ReportNoExifData(options);
         properties = ShowProperties(data, error);
@@ -39,7 +42,10 @@ int RunShow(const TShowOptions& options) {
         for (auto& property : properties) {
             if (!property.ForPeopleOnly) values[property.Name] = std::move(property.Value);
         }
-        PrintJson({{"file", options.FileName}, {"properties", std::move(values)}}, error);
+        PrintJson({{"file", options.FileName},
+                   {"format", format != nullptr ? json(format) : json(nullptr)},
+                   {"properties", std::move(values)}},
+                  error);
     } else {
         for (const auto& property : properties) {
             if ((property.Missing && !options.All) || (property.ForPeopleOnly && options.Raw)) continue;
@@ -55,8 +61,8 @@ int RunShow(const TShowOptions& options) {
 void RegisterShowCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TShowOptions>();
     CLI::App* command =
-        app.add_subcommand("show", "Print the typed Exif properties of a JPEG, PSD or TIFF file");
-    command->add_option("FILE", options->FileName, "the JPEG, PSD or TIFF file")->required();
+        app.add_subcommand("show", "Print the typed Exif properties of a picture");
+    command->add_option("FILE", options->FileName, PictureFileHelp)->required();
     command->add_flag("--json", options->Json, "print JSON (with every property) instead of text");
     command->add_flag("--all", options->All, "also list the properties that are missing");
     command->add_flag("--raw", options->Raw, "print the values as stored instead of worded for people");

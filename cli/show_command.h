@@ -1,4 +1,4 @@
-// `lumivo-cli show [--json] [--all] FILE`: the typed Exif properties of a JPEG, PSD or TIFF file.
+// `lumivo-cli show [--json] [--all] FILE`: the typed Exif properties of a picture.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -9,8 +9,7 @@
 #include "cli/file_command.h"
 
 #include "exif/base/exif_exceptions.h"
-#include "exif/base/jpeg_header_parser.h"
-#include "exif/base/psd.h"
+#include "exif/formats/picture_format.h"
 #include "exif/model/exif_data.h"
 #include "exif/model/tag_names.h"
 #include "exif/platform/file_stream.h"
@@ -35,14 +34,6 @@ constexpr std::array<TNamedSection, 6> SectionNames = {{{"general", esGeneral},
 
 constexpr TTiffTagID MakerNoteTag = 37500;
 
-const char* FormatOf(TStream& stream) {
-    TEndianness endianness;
-    if (StreamIsJPEG(stream)) return "jpeg";
-    if (StreamIsPSD(stream)) return "psd";
-    if (DetectTiffHeader(stream, endianness, false)) return "tiff";
-    return nullptr;
-}
-
 const char* OffsetsTypeName(TExifDataOffsetsType type) {
     switch (type) {
         case doFromExifStart:
@@ -64,7 +55,7 @@ struct TLoaded {
 
 void LoadFile(const std::string& fileName, TLoaded& loaded) {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    loaded.Format = FormatOf(stream);
+    loaded.Format = PictureFormatName(DetectPictureFormat(stream));
     if (!loaded.Data.LoadFromGraphic(stream)) throw EUnsupportedGraphicFormat();
 }
 
@@ -235,8 +226,8 @@ int RunTags(const TFileCommandOptions& options) {
 }  // namespace
 
 void RegisterTagsCommand(CLI::App& app, int& status) {
-    AddFileCommand(app, "tags", "List the Exif tags of a JPEG, PSD or TIFF file, section by section",
-                   "the JPEG, PSD or TIFF file", RunTags, status);
+    AddFileCommand(app, "tags", "List the Exif tags of a picture, section by section", PictureFileHelp, RunTags,
+                   status);
 }
 
 }  // namespace lumivo::cli

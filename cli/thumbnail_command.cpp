@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/failure_text.h"
+#include "cli/file_command.h"
 #include "exif/base/exif_exceptions.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
@@ -42,7 +43,7 @@ void RegisterThumbnailCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TThumbnailOptions>();
     CLI::App* command =
         app.add_subcommand("thumbnail", "Write the embedded Exif thumbnail of a picture to a JPEG file");
-    command->add_option("FILE", options->FileName, "the JPEG, PSD or TIFF file")->required();
+    command->add_option("FILE", options->FileName, PictureFileHelp)->required();
     command->add_option("OUT", options->OutName, "the JPEG file to write")->required();
     command->callback([options, &status] { status = RunThumbnail(*options); });
 }

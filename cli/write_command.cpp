@@ -67,7 +67,8 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
     command->add_flag("--dry-run", options->DryRun, "change nothing: print what each TARGET would get");
     command
         ->add_option("SOURCE", options->Source,
-                     "the picture to take the metadata from (JPEG, PSD, TIFF, DNG)")
+                     "the picture to take the metadata from (JPEG, PSD, TIFF, HEIF/AVIF, PNG, WebP, a camera raw or an "
+                     "XMP sidecar)")
         ->required();
     command->add_option("TARGET", options->Targets, "the JPEG, PSD or TIFF files to write into")->required();
     command->callback([options, &status] { status = RunWrite(*options); });

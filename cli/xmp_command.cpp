@@ -178,7 +178,7 @@ int RunXmp(const TXmpOptions& options) {
 void RegisterXmpCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TXmpOptions>();
     CLI::App* command = app.add_subcommand(
-        "xmp", "Print the XMP packet of a JPEG, PSD or TIFF file, or of a bare packet file");
+        "xmp", "Print the XMP packet of a picture or of a bare packet file (an XMP sidecar)");
     command->add_option("FILE", options->FileName, "the picture or packet file")->required();
     CLI::Option* tree = command->add_flag("--tree", options->Tree, "print the packet's properties as a tree");
     CLI::Option* asJson = command->add_flag("--json", options->Json, "print the packet's model as JSON");
