@@ -1,5 +1,6 @@
 // Runs the benchmarks and prints the ratios they exist for: how many times faster Lumivo reads the
-// sample pictures' metadata than libexiv2, and how a restore compares with its floor.
+// sample pictures' metadata than libexiv2 (the JPEG files, and the HEIF and CR3 files apart), and
+// how a restore compares with its floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ public:
 
     void PrintRatios() const {
         PrintReadRatio();
+        PrintIsoMediaReadRatio();
         PrintRestoreRatios();
     }
 
@@ -30,6 +32,15 @@ private:
         if (ours == FRealTimes.end() || theirs == FRealTimes.end() || ours->second <= 0) return;
         std::printf(
             "\nRead ratio: Lumivo reads the sample pictures' metadata %.2fx as fast as libexiv2 "
+            "(medians of %.1f us against %.1f us per pass)\n",
+            theirs->second / ours->second, ours->second, theirs->second);
+    }
+
+    void PrintIsoMediaReadRatio() const {
+        auto ours = FRealTimes.find("ReadIsoMediaLumivo"), theirs = FRealTimes.find("ReadIsoMediaExiv2");
+        if (ours == FRealTimes.end() || theirs == FRealTimes.end() || ours->second <= 0) return;
+        std::printf(
+            "HEIF and CR3 read ratio: Lumivo reads their metadata %.2fx as fast as libexiv2 "
             "(medians of %.1f us against %.1f us per pass)\n",
             theirs->second / ours->second, ours->second, theirs->second);
     }

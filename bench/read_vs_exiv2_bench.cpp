@@ -1,11 +1,13 @@
 // Reading a picture's metadata from its file, as a restore does for its source: Lumivo's full load
 // (every section, the maker note, the XMP packet parsed) beside libexiv2's open and readMetadata,
-// on the same sample pictures in the same run. The ratio of the two is printed at the end.
+// on the same sample pictures in the same run: the JPEG files, and apart from them the HEIF, AVIF
+// and CR3 files, whose boxes both walk. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,24 @@ namespace {
 
 using namespace lumivo;
 
-const std::vector<std::string>& SamplePictures() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> found;
+std::vector<std::string> SamplePicturesIn(std::initializer_list<const char*> folders) {
+    std::vector<std::string> found;
+    for (const char* folder : folders) {
         for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(LUMIVO_CORPUS_DIR) + "/jpeg"))
+             std::filesystem::directory_iterator(std::string(LUMIVO_CORPUS_DIR) + "/" + folder))
             found.push_back(entry.path().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+const std::vector<std::string>& SamplePictures() {
+    static const std::vector<std::string> files = SamplePicturesIn({"jpeg"});
+    return files;
+}
+
+const std::vector<std::string>& IsoMediaPictures() {
+    static const std::vector<std::string> files = SamplePicturesIn({"heif", "cr3"});
     return files;
 }
 
@@ -61,5 +72,24 @@ void ReadMetadataExiv2(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(ReadMetadataExiv2)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void ReadIsoMediaLumivo(benchmark::State& state) {
+    const auto& files = IsoMediaPictures();
+    for (auto _ : state) {
+        for (const auto& file : files) benchmark::DoNotOptimize(LoadWithLumivo(file));
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadIsoMediaLumivo)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void ReadIsoMediaExiv2(benchmark::State& state) {
+    const auto& files = IsoMediaPictures();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    for (auto _ : state) {
+        for (const auto& file : files) benchmark::DoNotOptimize(LoadWithExiv2(file));
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadIsoMediaExiv2)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -400,6 +400,9 @@ constexpr const char* Sources[] = {
     "tiff/Arbitro.tiff",
     "tiff/Picoawards.tiff",
     "raw/IMG_1361.dng",
+    "heif/Stonehenge.heic",
+    "heif/avif_exif_xmp.avif",
+    "cr3/Canon-R6-pruned.CR3",
 };
 
 constexpr TFidelityCase TiffTargetCases[] = {
