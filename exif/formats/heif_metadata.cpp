@@ -24,8 +24,6 @@ namespace {
 constexpr const char* Title = "HEIF";
 // Far beyond any camera's Exif item or editor's packet, and still a size the program may hold.
 constexpr size_t MaxItemBytes = size_t{32} << 20;
-// A picture with more metadata items than this is no photograph.
-constexpr int MaxItems = 64;
 constexpr std::string_view XMPContentType = "application/rdf+xml";
 constexpr std::string_view ExifHeader("Exif\0\0", 6);
 
@@ -50,14 +48,18 @@ int64_t GetPosition(void* userdata) {
 
 int Read(void* data, size_t size, void* userdata) {
     auto& state = *static_cast<TReaderState*>(userdata);
-    try {
-        int64_t count;
-        if (state.Fault || !CheckedAdd(size, 0, count)) throw EReadError();
-        state.Stream->ReadBuffer(data, count);
-    } catch (...) {
-        if (!state.Fault) state.Fault = std::current_exception();
-        std::memset(data, 0, size);
+    int64_t count;
+    if (!state.Fault && CheckedAdd(size, 0, count)) {
+        try {
+            state.Stream->ReadBuffer(data, count);
+            return 0;
+        } catch (...) {
+            state.Fault = std::current_exception();
+        }
+    } else if (!state.Fault) {
+        state.Fault = std::make_exception_ptr(EReadError());
     }
+    std::memset(data, 0, size);
     return 0;
 }
 
@@ -101,7 +103,6 @@ public:
     std::vector<heif_item_id> ItemsOfType(const char* type) const {
         const int count = heif_image_handle_get_number_of_metadata_blocks(FPrimary.get(), type);
         if (count <= 0) return {};
-        if (count > MaxItems) Damaged(Format("the picture has %d metadata items", {count}));
         std::vector<heif_item_id> ids(static_cast<size_t>(count));
         const int listed =
             heif_image_handle_get_list_of_metadata_block_IDs(FPrimary.get(), type, ids.data(), count);
