@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+// <termios.h> names a carriage-return delay CR3, which is also the name of a picture format here.
+#undef CR3
 
 #include <array>
 #include <filesystem>
