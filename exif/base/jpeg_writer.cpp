@@ -1,9 +1,11 @@
 #include "exif/base/jpeg_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "exif/base/app13_resources.h"
@@ -163,6 +165,26 @@ std::vector<TSegmentEdit> PlanIPTCEdits(TStream& in, IStreamPersistEx& iptc) {
     return edits;
 }
 
+// A packet's padding (blanks before its closing xpacket instruction) is room for editors to grow
+// it in place. Cameras pad to sizes one segment cannot hold with the signature (a CR3's packet
+// takes 64 KiB); there the padding gives way, as far as needed, and the text stays as it is.
+void FitXMPPaddingIntoSegment(TMemoryStream& data) {
+    const int64_t excess = data.Size() - MaxSegmentDataSize;
+    if (excess <= 0) return;
+    uint8_t* bytes = data.Memory();
+    const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(data.Size()));
+    const size_t end = text.rfind("<?xpacket end=");
+    if (end == std::string_view::npos) return;
+    size_t padding = end;
+    while (padding > 0 && (text[padding - 1] == ' ' || text[padding - 1] == '\n' ||
+                           text[padding - 1] == '\r' || text[padding - 1] == '\t'))
+        --padding;
+    // Too little to give: the write refuses the segment as too large.
+    if (static_cast<int64_t>(end - padding) < excess) return;
+    std::memmove(bytes + end - excess, bytes + end, text.size() - end);
+    data.SetSize(data.Size() - excess);
+}
+
 // Writes a source as an APP1 segment behind its signature; a source that is itself a segment
 // is copied as it is.
 void WriteMetadataSegment(TStream& out, IStreamPersistEx* source, std::string_view signature) {
@@ -174,6 +196,7 @@ void WriteMetadataSegment(TStream& out, IStreamPersistEx* source, std::string_vi
     TUserJPEGSegment segment(jmAPP1);
     WriteRawBytes(segment.Data(), signature);
     source->SaveToStream(segment.Data());
+    if (signature == XMPSignature) FitXMPPaddingIntoSegment(segment.Data());
     WriteSegmentCopy(out, segment);
 }
 

@@ -182,6 +182,40 @@ TEST(RewriteJPEG, RefusesAnExifBlockTooLargeForASegment) {
     EXPECT_THROW(RewriteJPEGWithMetadata(*in, out, &huge, nullptr), EWriteError);
 }
 
+TEST(RewriteJPEG, APacketTooLargeForASegmentGivesUpPaddingAndNothingElse) {
+    const std::string head = "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    const std::string tail = "<?xpacket end=\"w\"?>";
+    constexpr size_t Room = MaxSegmentDataSize - 29;  // behind the XMP signature
+    auto packet = [&](size_t padding) { return head + "\n" + std::string(padding - 1, ' ') + tail; };
+    struct {
+        const char* name;
+        std::string packet;
+        std::string written;  // empty: refused
+    } const cases[] = {
+        {"padding that fits stays", packet(Room - head.size() - tail.size()),
+         packet(Room - head.size() - tail.size())},
+        // As a CR3's packet: 64 KiB in all.
+        {"padding gives way as far as needed", packet(65536 - head.size() - tail.size()),
+         packet(Room - head.size() - tail.size())},
+        {"text beyond a segment is refused", head + std::string(Room, 'x') + " " + tail, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFixedSource xmp(BytesOf(c.packet));
+        if (c.written.empty()) {
+            EXPECT_THROW(Rewrite(Jpeg({App0}), nullptr, &xmp), EWriteError);
+            continue;
+        }
+        const Bytes output = Rewrite(Jpeg({App0}), nullptr, &xmp);
+        EXPECT_EQ(output, test::Concat({{0xFF, 0xD8},
+                                        App0,
+                                        Segment(0xE1, test::Concat({BytesOf(std::string_view(
+                                                                        "http://ns.adobe.com/xap/1.0/\0", 29)),
+                                                                    BytesOf(c.written)})),
+                                        test::ScanAndEOI()}));
+    }
+}
+
 // IPTC data in Photoshop APP13 segments.
 
 Bytes IIM(std::string_view text) {

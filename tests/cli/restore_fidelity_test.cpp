@@ -158,6 +158,16 @@ constexpr TSampleExclusion SampleExclusions[] = {
     {"raw/IMG_1361.dng", "XMP:XMP-x:XMPToolkit", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-semanticSegmentationMatte:*", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-apdi:*", "XMP of the sky-matte picture"},
+    // A CR3 keeps its maker note in a box of its own (CMT3), a JPEG in the Exif directory's tag;
+    // the note's values are compared as the Exif.Canon* and MakerNotes:Canon keys.
+    {"cr3/Canon-R6-pruned.CR3", "Exif.Photo.MakerNote", "carrier of the maker note in a JPEG"},
+    {"cr3/Canon-R6-pruned.CR3", "Exif.MakerNote.ByteOrder", "byte order of the carrier tag in a JPEG"},
+    // What exiftool files under MakerNotes from the CR3's other boxes: the raw compressor's
+    // version, Canon's table of boxes, the CR3's own thumbnail and its tracks' picture sizes.
+    {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Canon:CompressorVersion", "the CR3's raw compressor (CNCV box)"},
+    {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Canon:Unknown_*", "the CR3's table of boxes (CCTP, CTBO, free)"},
+    {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Canon:ThumbnailImage", "the CR3's own thumbnail (THMB box)"},
+    {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Track*", "picture sizes of the CR3's tracks"},
 };
 
 // Warnings of exiftool's validation that say where things lie, not what a value is.
@@ -196,6 +206,8 @@ constexpr TKnownFault KnownFaults[] = {
      "the Photoshop file's picture-structure tags of IFD0 go into a JPEG"},
     {"Write_exiv2_photoshop", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
      "the Photoshop file's picture-structure tags of IFD0 go into a JPEG"},
+    {"*_avif_exif_xmp", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
+     "the AVIF file's picture-structure tags of IFD0 go into a JPEG"},
     {"*IntoTiff*", "exiftool -validate: [minor] ExifIFD tag 0xa00* Exif* is not allowed in TIFF",
      "write keeps the source's Exif pixel size in a TIFF target"},
     {"Write_BlueSquare_IntoTiffII", "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
@@ -379,7 +391,7 @@ struct TFidelityCase {
 
 // Every sample that restore takes as a source, restored and written into a JPEG file; a few written
 // into TIFF files of either byte order. (image01137.jpg holds no Exif data, which both commands
-// refuse; HEIF, CR3, PNG, WebP files and XMP sidecars are no sources.)
+// refuse.)
 constexpr const char* Sources[] = {
     "jpeg/35-empty.jpg",
     "jpeg/BlueSquare.jpg",
