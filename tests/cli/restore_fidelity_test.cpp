@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif/tiff/tag_ids.h"
+#include "formats/raf_fixture.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/outside_readers.h"
@@ -379,7 +380,7 @@ struct TFidelityCase {
 
 // Every sample that restore takes as a source, restored and written into a JPEG file; a few written
 // into TIFF files of either byte order. (image01137.jpg holds no Exif data, which both commands
-// refuse; HEIF, CR3, PNG, WebP files and XMP sidecars are no sources.)
+// refuse; HEIF, CR3 files and XMP sidecars are no sources.)
 constexpr const char* Sources[] = {
     "jpeg/35-empty.jpg",
     "jpeg/BlueSquare.jpg",
@@ -400,7 +401,35 @@ constexpr const char* Sources[] = {
     "tiff/Arbitro.tiff",
     "tiff/Picoawards.tiff",
     "raw/IMG_1361.dng",
+    "png/1343_exif.png",
+    "png/ReaganSmallPng.png",
+    "webp/exiv2-bug1199.webp",
+    "built/Fujifilm_FinePix6900ZOOM_raf.raf",
 };
+
+// Sources of formats no sample is at hand for, built from a sample into the test's folder; their
+// names in Sources begin with "built/".
+struct TBuiltSource {
+    const char* name;
+    const char* from;
+    Bytes (*build)(const Bytes& sample);
+};
+
+constexpr TBuiltSource BuiltSources[] = {
+    {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "jpeg/Fujifilm_FinePix6900ZOOM.jpg",
+     [](const Bytes& jpeg) { return test::RafAround(jpeg); }},
+};
+
+// The sample itself, or the source built into the folder.
+fs::path SourceFile(const std::string& source, const fs::path& folder) {
+    for (const TBuiltSource& built : BuiltSources) {
+        if (source != built.name) continue;
+        const fs::path file = folder / fs::path(source).filename();
+        test::WriteFile(file, built.build(test::ReadFile(test::CorpusDir() / built.from)));
+        return file;
+    }
+    return test::CorpusDir() / source;
+}
 
 constexpr TFidelityCase TiffTargetCases[] = {
     {"jpeg/Canon_40D.jpg", ECommand::Write, ETarget::LittleEndianTiff},
@@ -459,8 +488,8 @@ class RestoreFidelity : public testing::TestWithParam<TFidelityCase> {};
 TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     if (!test::OutsideReadersInstalled()) GTEST_SKIP() << "exiv2 and exiftool are the readers here";
     const TFidelityCase& c = GetParam();
-    const fs::path source = test::CorpusDir() / c.source;
     test::TScratchDir dir;
+    const fs::path source = SourceFile(c.source, dir.Path());
     const fs::path destination = dir / (c.target == ETarget::Jpeg ? "edited.jpg" : "edited.tif");
     const fs::path untouched = dir / (c.target == ETarget::Jpeg ? "plain.jpg" : "plain.tif");
     test::WriteFile(untouched, c.target == ETarget::Jpeg ? test::EncodePicture(test::Ramps(64, 48))
