@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+// A terminal's carriage-return delay, which the library's picture formats name otherwise.
+#undef CR3
 
 #include <array>
 #include <filesystem>

@@ -159,6 +159,8 @@ constexpr TSampleExclusion SampleExclusions[] = {
     {"raw/IMG_1361.dng", "XMP:XMP-x:XMPToolkit", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-semanticSegmentationMatte:*", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-apdi:*", "XMP of the sky-matte picture"},
+    // exiv2 shows where a RAF's embedded JPEG lies as a directory of its own.
+    {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "Exif.Image2.*", "where the RAF's embedded JPEG lies"},
 };
 
 // Warnings of exiftool's validation that say where things lie, not what a value is.
@@ -193,6 +195,14 @@ struct TKnownFault {
 };
 
 constexpr TKnownFault KnownFaults[] = {
+    {"*_ReaganSmallPng", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
+     "the PNG's Exif data (written by GIMP) has picture-structure tags in IFD0, which go into a JPEG"},
+    {"*_exiv2_bug1199", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
+     "the WebP's Exif data (written by GIMP) has picture-structure tags in IFD0, which go into a JPEG"},
+    {"*_ReaganSmallPng", "exiftool -validate: [minor] IFD1 tag 0x010* is not allowed in JPEG",
+     "the source's thumbnail directory keeps its ImageWidth and ImageHeight when the thumbnail is made anew"},
+    {"*_exiv2_bug1199", "exiftool -validate: [minor] IFD1 tag 0x010* is not allowed in JPEG",
+     "the source's thumbnail directory keeps its ImageWidth and ImageHeight when the thumbnail is made anew"},
     {"Restore_exiv2_photoshop", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
      "the Photoshop file's picture-structure tags of IFD0 go into a JPEG"},
     {"Write_exiv2_photoshop", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
@@ -417,7 +427,7 @@ struct TBuiltSource {
 
 constexpr TBuiltSource BuiltSources[] = {
     {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "jpeg/Fujifilm_FinePix6900ZOOM.jpg",
-     [](const Bytes& jpeg) { return test::RafAround(jpeg); }},
+     [](const Bytes& jpeg) { return test::RafAround(test::RafPreviewOf(jpeg)); }},
 };
 
 // The sample itself, or the source built into the folder.

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDamageCase{"NoSignature", Concat({BytesOf("FUJIFILMCCD-RAX "), Bytes(Whole.begin() + 16, Whole.end())}),
                     "does not begin with the RAF signature"},
         TDamageCase{"OffsetPastTheFile", test::RafAround(Preview, 0x7FFFFFF0u), "does not lie inside the file"},
-        TDamageCase{"LengthPastTheFile", test::RafAround(Preview, std::nullopt, PreviewSize + 17),
+        TDamageCase{"LengthPastTheFile", test::RafAround(Preview, std::nullopt, PreviewSize + 27),
                     "does not lie inside the file"},
         TDamageCase{"OffsetAndLengthOverflowing", test::RafAround(Preview, 0xFFFFFFF0u, 0xFFFFFFF0u),
                     "does not lie inside the file"},
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RAFMetadata, LoadsACameraJpegWrappedAsARafWithItsMakerNote) {
     const Bytes jpeg = test::ReadFile(test::Corpus("jpeg/Fujifilm_FinePix6900ZOOM.jpg"));
-    const Bytes raf = test::RafAround(jpeg);
+    const Bytes raf = test::RafAround(test::RafPreviewOf(jpeg));
     auto stream = test::StreamOf(raf);
     ASSERT_EQ(DetectPictureFormat(*stream), TPictureFormat::RAF);
 
