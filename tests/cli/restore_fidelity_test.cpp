@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exif/tiff/tag_ids.h"
+#include "formats/raf_fixture.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/outside_readers.h"
@@ -168,6 +169,8 @@ constexpr TSampleExclusion SampleExclusions[] = {
     {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Canon:Unknown_*", "the CR3's table of boxes (CCTP, CTBO, free)"},
     {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Canon:ThumbnailImage", "the CR3's own thumbnail (THMB box)"},
     {"cr3/Canon-R6-pruned.CR3", "MakerNotes:Track*", "picture sizes of the CR3's tracks"},
+    // exiv2 shows where a RAF's embedded JPEG lies as a directory of its own.
+    {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "Exif.Image2.*", "where the RAF's embedded JPEG lies"},
 };
 
 // Warnings of exiftool's validation that say where things lie, not what a value is.
@@ -202,6 +205,14 @@ struct TKnownFault {
 };
 
 constexpr TKnownFault KnownFaults[] = {
+    {"*_ReaganSmallPng", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
+     "the PNG's Exif data (written by GIMP) has picture-structure tags in IFD0, which go into a JPEG"},
+    {"*_exiv2_bug1199", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
+     "the WebP's Exif data (written by GIMP) has picture-structure tags in IFD0, which go into a JPEG"},
+    {"*_ReaganSmallPng", "exiftool -validate: [minor] IFD1 tag 0x010* is not allowed in JPEG",
+     "the source's thumbnail directory keeps its ImageWidth and ImageHeight when the thumbnail is made anew"},
+    {"*_exiv2_bug1199", "exiftool -validate: [minor] IFD1 tag 0x010* is not allowed in JPEG",
+     "the source's thumbnail directory keeps its ImageWidth and ImageHeight when the thumbnail is made anew"},
     {"Restore_exiv2_photoshop", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
      "the Photoshop file's picture-structure tags of IFD0 go into a JPEG"},
     {"Write_exiv2_photoshop", "exiftool -validate: [minor] IFD0 tag 0x01* is not allowed in JPEG*",
@@ -415,7 +426,35 @@ constexpr const char* Sources[] = {
     "heif/Stonehenge.heic",
     "heif/avif_exif_xmp.avif",
     "cr3/Canon-R6-pruned.CR3",
+    "png/1343_exif.png",
+    "png/ReaganSmallPng.png",
+    "webp/exiv2-bug1199.webp",
+    "built/Fujifilm_FinePix6900ZOOM_raf.raf",
 };
+
+// Sources of formats no sample is at hand for, built from a sample into the test's folder; their
+// names in Sources begin with "built/".
+struct TBuiltSource {
+    const char* name;
+    const char* from;
+    Bytes (*build)(const Bytes& sample);
+};
+
+constexpr TBuiltSource BuiltSources[] = {
+    {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "jpeg/Fujifilm_FinePix6900ZOOM.jpg",
+     [](const Bytes& jpeg) { return test::RafAround(test::RafPreviewOf(jpeg)); }},
+};
+
+// The sample itself, or the source built into the folder.
+fs::path SourceFile(const std::string& source, const fs::path& folder) {
+    for (const TBuiltSource& built : BuiltSources) {
+        if (source != built.name) continue;
+        const fs::path file = folder / fs::path(source).filename();
+        test::WriteFile(file, built.build(test::ReadFile(test::CorpusDir() / built.from)));
+        return file;
+    }
+    return test::CorpusDir() / source;
+}
 
 constexpr TFidelityCase TiffTargetCases[] = {
     {"jpeg/Canon_40D.jpg", ECommand::Write, ETarget::LittleEndianTiff},
@@ -474,8 +513,8 @@ class RestoreFidelity : public testing::TestWithParam<TFidelityCase> {};
 TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     if (!test::OutsideReadersInstalled()) GTEST_SKIP() << "exiv2 and exiftool are the readers here";
     const TFidelityCase& c = GetParam();
-    const fs::path source = test::CorpusDir() / c.source;
     test::TScratchDir dir;
+    const fs::path source = SourceFile(c.source, dir.Path());
     const fs::path destination = dir / (c.target == ETarget::Jpeg ? "edited.jpg" : "edited.tif");
     const fs::path untouched = dir / (c.target == ETarget::Jpeg ? "plain.jpg" : "plain.tif");
     test::WriteFile(untouched, c.target == ETarget::Jpeg ? test::EncodePicture(test::Ramps(64, 48))

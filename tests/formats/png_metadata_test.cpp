@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "exif/base/exif_exceptions.h"
+#include "exif/formats/container_metadata.h"
+#include "exif/model/exif_data.h"
+#include "exif/platform/file_stream.h"
+#include "exif/tiff/tag_ids.h"
+#include "support/read_counting_stream.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace lumivo {
+namespace {
+
+using test::Bytes;
+using test::BytesOf;
+using test::Concat;
+
+Bytes BigEndian32(uint32_t value) {
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+// A chunk with its true length and CRC.
+Bytes Chunk(std::string_view type, const Bytes& data) {
+    Bytes typeAndData = Concat({BytesOf(type), data});
+    const auto crc = static_cast<uint32_t>(crc32(0, typeAndData.data(), static_cast<uInt>(typeAndData.size())));
+    return Concat({BigEndian32(static_cast<uint32_t>(data.size())), typeAndData, BigEndian32(crc)});
+}
+
+// A 1 x 1 grey picture: IHDR, the chunks before the picture data, IDAT, the chunks after, IEND.
+Bytes Png(std::initializer_list<Bytes> before, std::initializer_list<Bytes> after = {}, const Bytes& idat = {}) {
+    Bytes file = BytesOf("\x89PNG\r\n\x1A\n");
+    const Bytes header = {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0};
+    file = Concat({file, Chunk("IHDR", header)});
+    for (const Bytes& chunk : before) file = Concat({file, chunk});
+    file = Concat({file, Chunk("IDAT", idat.empty() ? Bytes{0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01}
+                                                     : idat)});
+    for (const Bytes& chunk : after) file = Concat({file, chunk});
+    return Concat({file, Chunk("IEND", {})});
+}
+
+Bytes Deflated(const Bytes& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+Bytes Text(std::string_view keyword, const Bytes& text) {
+    return Chunk("tEXt", Concat({BytesOf(keyword), {0}, text}));
+}
+
+Bytes CompressedText(std::string_view keyword, const Bytes& text) {
+    return Chunk("zTXt", Concat({BytesOf(keyword), {0, 0}, Deflated(text)}));
+}
+
+Bytes InternationalText(std::string_view keyword, const Bytes& text, bool compressed) {
+    return Chunk("iTXt", Concat({BytesOf(keyword), {0, compressed ? uint8_t{1} : uint8_t{0}, 0},
+                                 BytesOf("en"), {0}, BytesOf("Title"), {0}, compressed ? Deflated(text) : text}));
+}
+
+// As ImageMagick writes a profile: its name, its length right-aligned in 8 places, hex in lines
+// of 72 digits.
+Bytes RawProfile(std::string_view name, const Bytes& bytes) {
+    char length[16];
+    std::snprintf(length, sizeof length, "%8zu", bytes.size());
+    std::string text = "\n" + std::string(name) + "\n" + length + "\n";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        text += hex;
+        if (i % 36 == 35 || i + 1 == bytes.size()) text += "\n";
+    }
+    return BytesOf(text);
+}
+
+const Bytes& ExifTiff() {
+    static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 5, test::Ascii("Fuji")}}}});
+    return tiff;
+}
+
+const Bytes& OtherExifTiff() {
+    static const Bytes tiff = test::BuildTiff(true, {{{{ttModel, tdAscii, 4, test::Ascii("X-T")}}}});
+    return tiff;
+}
+
+const Bytes ExifHeader = BytesOf(std::string_view("Exif\0\0", 6));
+const Bytes XMPHeader = BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
+const Bytes Packet = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"w\"?>");
+const Bytes IIM = test::IIMDataset(2, 5, "Title");
+
+struct TFoundCase {
+    const char* name;
+    Bytes file;
+    Bytes exif;
+    Bytes xmp;
+    Bytes iptc;
+};
+
+void PrintTo(const TFoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PNGMetadataFound : public testing::TestWithParam<TFoundCase> {};
+
+TEST_P(PNGMetadataFound, ReadsEachKindFromWhereItIs) {
+    const TFoundCase& c = GetParam();
+    auto stream = test::StreamOf(c.file);
+    const TContainerMetadata found = ReadPNGMetadata(*stream);
+    EXPECT_EQ(found.Exif, c.exif);
+    EXPECT_EQ(found.XMP, c.xmp);
+    EXPECT_EQ(found.IPTC, c.iptc);
+    EXPECT_FALSE(found.CanonRaw.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PNGMetadataFound,
+    testing::Values(
+        TFoundCase{"NoMetadata", Png({Text("Comment", BytesOf("hello"))}), {}, {}, {}},
+        TFoundCase{"ExifChunkBeforeTheData", Png({Chunk("eXIf", ExifTiff())}), ExifTiff(), {}, {}},
+        TFoundCase{"ExifChunkAfterTheData", Png({}, {Chunk("eXIf", ExifTiff())}), ExifTiff(), {}, {}},
+        TFoundCase{"ExifChunkWithTheJpegSignature", Png({Chunk("eXIf", Concat({ExifHeader, ExifTiff()}))}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"XMPInPlainITXt", Png({InternationalText("XML:com.adobe.xmp", Packet, false)}), {}, Packet, {}},
+        TFoundCase{"XMPInCompressedITXt", Png({}, {InternationalText("XML:com.adobe.xmp", Packet, true)}), {},
+                   Packet, {}},
+        TFoundCase{"ExifProfileInZTXt",
+                   Png({CompressedText("Raw profile type exif", RawProfile("exif", Concat({ExifHeader, ExifTiff()})))}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"ExifProfileInTEXt",
+                   Png({Text("Raw profile type exif", RawProfile("exif", Concat({ExifHeader, ExifTiff()})))}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"ExifProfileInITXt",
+                   Png({InternationalText("Raw profile type exif", RawProfile("exif", Concat({ExifHeader, ExifTiff()})),
+                                          true)}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"ExifProfileWithoutTheJpegSignature",
+                   Png({CompressedText("Raw profile type exif", RawProfile("exif", ExifTiff()))}), ExifTiff(), {}, {}},
+        TFoundCase{"APP1ProfileWithExif",
+                   Png({CompressedText("Raw profile type APP1", RawProfile("APP1", Concat({ExifHeader, ExifTiff()})))}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"APP1ProfileWithXMP",
+                   Png({CompressedText("Raw profile type APP1", RawProfile("APP1", Concat({XMPHeader, Packet})))}), {},
+                   Packet, {}},
+        TFoundCase{"ExifChunkWinsOverAnEarlierProfile",
+                   Png({CompressedText("Raw profile type exif", RawProfile("exif", Concat({ExifHeader, OtherExifTiff()})))},
+                       {Chunk("eXIf", ExifTiff())}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"FirstExifChunkCounts", Png({Chunk("eXIf", ExifTiff())}, {Chunk("eXIf", OtherExifTiff())}),
+                   ExifTiff(), {}, {}},
+        TFoundCase{"XMPChunkWinsOverAProfile",
+                   Png({CompressedText("Raw profile type xmp", RawProfile("xmp", BytesOf("<x:xmpmeta/>"))),
+                        InternationalText("XML:com.adobe.xmp", Packet, false)}),
+                   {}, Packet, {}},
+        TFoundCase{"IPTCProfileOfPhotoshopBlocks",
+                   Png({CompressedText("Raw profile type iptc",
+                                       RawProfile("iptc", test::SavedBlocks({test::AdobeBlock(1005, {1, 2}),
+                                                                             test::AdobeBlock(1028, IIM)})))}),
+                   {}, {}, IIM},
+        TFoundCase{"IPTCProfileOfBareDatasets", Png({Text("Raw profile type iptc", RawProfile("iptc", IIM))}), {}, {},
+                   IIM},
+        // Only the keyword of a text chunk that holds no metadata is read: damage behind it does not count.
+        TFoundCase{"OtherTextChunksAreReadNoFurtherThanTheKeyword",
+                   Png({Chunk("zTXt", Concat({BytesOf("Comment"), {0, 0}, BytesOf("not deflated")}))}), {}, {}, {}},
+        TFoundCase{"OtherProfilesAreNotRead",
+                   Png({Text("Raw profile type icc", BytesOf("\nicc\n  99999\nzz"))}), {}, {}, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct TDamageCase {
+    const char* name;
+    Bytes file;
+    const char* what;
+};
+
+void PrintTo(const TDamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes WithoutLast(const Bytes& bytes, size_t count) {
+    return Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count));
+}
+
+// A chunk whose length field says more than follows.
+Bytes ChunkClaiming(uint32_t length, std::string_view type) {
+    return Concat({BigEndian32(length), BytesOf(type), {1, 2, 3, 4}});
+}
+
+// Deflated zeros: a few kilobytes that inflate to more than metadata may take.
+Bytes Bomb() {
+    return Concat({BytesOf("\nexif\n"), Bytes(33 * 1024 * 1024, '0')});
+}
+
+Bytes Signed(const Bytes& chunks) {
+    return Concat({BytesOf("\x89PNG\r\n\x1A\n"), chunks});
+}
+
+const Bytes IHDR = Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});
+
+class PNGMetadataDamage : public testing::TestWithParam<TDamageCase> {};
+
+TEST_P(PNGMetadataDamage, IsRefusedNamingTheFormatAndTheDamage) {
+    const TDamageCase& c = GetParam();
+    auto stream = test::StreamOf(c.file);
+    try {
+        ReadPNGMetadata(*stream);
+        FAIL() << "no exception";
+    } catch (const EInvalidContainer& e) {
+        EXPECT_EQ(e.Message().rfind("PNG file is damaged: ", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find(c.what), std::string::npos) << e.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Structure, PNGMetadataDamage,
+    testing::Values(
+        TDamageCase{"NoSignature", BytesOf("\x89PNX\r\n\x1A\n"), "does not begin with the PNG signature"},
+        TDamageCase{"NothingAfterTheSignature", Signed({}), "ends without an IEND chunk"},
+        TDamageCase{"TruncatedChunkHeader", Signed(Concat({IHDR, {0, 0, 0}})), "ends inside the chunk header at offset 33"},
+        TDamageCase{"LengthPastTheFile", Signed(Concat({IHDR, ChunkClaiming(5, "tEXt")})),
+                    "chunk tEXt at offset 33 runs past the end of the file"},
+        TDamageCase{"CRCMissing", WithoutLast(Png({}), 1), "chunk IEND at offset"},
+        TDamageCase{"LengthAboveTheLimit", Signed(Concat({IHDR, ChunkClaiming(0x80000000u, "IDAT")})),
+                    "more than a PNG chunk may hold"},
+        TDamageCase{"TypeNotLetters", Signed(Concat({IHDR, Chunk("ID4T", {})})), "type that is not four letters"},
+        TDamageCase{"FirstChunkNotIHDR", Signed(Chunk("IDAT", {})), "the first chunk is IDAT, not IHDR"},
+        TDamageCase{"NoIEND", WithoutLast(Png({}), 12), "ends without an IEND chunk"},
+        TDamageCase{"BadHexInARawProfile",
+                    Png({CompressedText("Raw profile type exif", BytesOf("\nexif\n       4\n45x8696600"))}),
+                    "the raw profile \"Raw profile type exif\" holds a character that is no hex digit"},
+        TDamageCase{"RawProfileShorterThanItsLength",
+                    Png({Text("Raw profile type iptc", BytesOf("\niptc\n      40\n1c0205"))}),
+                    "declares 40 bytes but holds fewer"},
+        TDamageCase{"RawProfileWithoutLength", Png({Text("Raw profile type exif", BytesOf("\nexif\n   \nab12"))}),
+                    "has no length in its header"},
+        TDamageCase{"RawProfileLengthOverflowing",
+                    Png({Text("Raw profile type exif", BytesOf("\nexif\n99999999999999999999999\n4578"))}),
+                    "declares a length too large to be true"},
+        TDamageCase{"ZlibBombBeyondTheBound", Png({CompressedText("Raw profile type exif", Bomb())}),
+                    "inflates to more than the 33554432 bytes metadata may take"},
+        TDamageCase{"DamagedDeflateData",
+                    Png({Chunk("zTXt", Concat({BytesOf("Raw profile type exif"), {0, 0}, BytesOf("not deflated")}))}),
+                    "the compressed text of chunk zTXt at offset 33 is damaged"},
+        TDamageCase{"DeflateDataCutShort",
+                    Png({Chunk("iTXt", Concat({BytesOf("XML:com.adobe.xmp"), {0, 1, 0, 0, 0},
+                                               WithoutLast(Deflated(Packet), 6)}))}),
+                    "ends before its compressed data does"},
+        TDamageCase{"UnknownCompressionMethod",
+                    Png({Chunk("zTXt", Concat({BytesOf("Raw profile type iptc"), {0, 1}, Deflated(Packet)}))}),
+                    "uses the unknown compression method 1"},
+        TDamageCase{"UnknownCompressionFlag",
+                    Png({Chunk("iTXt", Concat({BytesOf("XML:com.adobe.xmp"), {0, 2, 0, 0, 0}, Packet}))}),
+                    "has a compression flag of 2"},
+        TDamageCase{"InternationalTextWithoutItsLanguageTag",
+                    Png({Chunk("iTXt", Concat({BytesOf("XML:com.adobe.xmp"), {0, 0, 0}, BytesOf("en")}))}),
+                    "chunk iTXt at offset 33 is cut short"},
+        TDamageCase{"KeywordWithoutItsEnd", Png({Chunk("tEXt", Bytes(90, 'a'))}), "has no keyword of 1 to 79 bytes"},
+        TDamageCase{"EmptyKeyword", Png({Chunk("tEXt", {0, 'a'})}), "has no keyword of 1 to 79 bytes"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(PNGMetadata, SkipsThePictureDataInsteadOfReadingIt) {
+    const Bytes file = Png({}, {Chunk("eXIf", ExifTiff())}, Bytes(1 << 20, 0x42));
+    test::TReadCountingStream stream(file);
+    EXPECT_EQ(ReadPNGMetadata(stream).Exif, ExifTiff());
+    EXPECT_LT(stream.BytesRead, 1024);
+}
+
+// The samples' values as exiftool 12.57 shows them.
+TEST(PNGMetadata, LoadsTheSamplesThroughTheOneLoadEntryPoint) {
+    TExifData fromChunk;
+    ASSERT_TRUE(fromChunk.LoadFromGraphic(test::Corpus("png/1343_exif.png").string()));
+    EXPECT_EQ(fromChunk.ImageDescription(), "Can you read me?");
+
+    TExifData fromProfiles;
+    ASSERT_TRUE(fromProfiles.LoadFromGraphic(test::Corpus("png/ReaganSmallPng.png").string()));
+    EXPECT_EQ(fromProfiles.CameraModel(), "NIKON D1X");
+    EXPECT_FALSE(fromProfiles.XMPPacket().Empty());
+
+    TFileStream file(test::Corpus("png/ReaganSmallPng.png").string(), fmOpenRead | fmShareDenyWrite);
+    const TContainerMetadata found = ReadPNGMetadata(file);
+    ASSERT_EQ(found.IPTC.size(), 765u);
+    EXPECT_EQ(found.IPTC[0], 0x1C);
+}
+
+}  // namespace
+}  // namespace lumivo
