@@ -30,6 +30,10 @@ Bytes AllParts() {
                    Box("THMB", Bytes(24, 0))});
 }
 
+Bytes CanonUUIDBytes() {
+    return Bytes(test::CanonBoxUUID.begin(), test::CanonBoxUUID.end());
+}
+
 TContainerMetadata Read(const Bytes& file) {
     auto stream = StreamOf(file);
     return ReadCR3Metadata(*stream);
@@ -91,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "its moov box holds no Canon metadata box"},
         TDamage{"PartNotATiffStructure", CR3File(Box("CMT2", test::BytesOf("not a TIFF"))),
                 "CMT2 holds no TIFF structure"},
-        TDamage{"PartTooShortForAHeader", CR3File(Box("CMT4", test::BytesOf("II*\0"))), "CMT4 holds no TIFF structure"},
+        TDamage{"PartTooShortForAHeader", CR3File(Box("CMT4", test::BytesOf("II*\0"))),
+                "CMT4 holds no TIFF structure"},
         TDamage{"PartPastTheCanonBox", CR3File(Box("CMT1", Part(1), 4000)),
                 "box CMT1 at offset 56 runs past the end of its parent, box uuid at offset 32"},
         TDamage{"CanonBoxPastMoov",
-                Concat({test::CR3Ftyp(), Box("moov", Box("uuid", Bytes(test::CanonBoxUUID.begin(), test::CanonBoxUUID.end()), 90)),
+                Concat({test::CR3Ftyp(), Box("moov", Box("uuid", CanonUUIDBytes(), 90)),
                         Box("mdat", Bytes(100, 0))}),
                 "box uuid at offset 32 runs past the end of its parent, box moov at offset 24"},
         TDamage{"TruncatedFile", [] {
