@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "exif/base/adobe_block.h"
+#include "exif/base/iptc_header.h"
+#include "exif/base/metadata_block.h"
 #include "exif/base/signatures.h"
 #include "exif/formats/container_metadata.h"
 #include "exif/formats/png_chunks.h"
 #include "exif/formats/png_raw_profile.h"
 #include "exif/formats/png_text.h"
-#include "exif/platform/memory_stream.h"
 
 namespace lumivo {
 
@@ -42,8 +43,9 @@ std::vector<uint8_t> TiffOf(std::span<const uint8_t> bytes) {
 
 // An IPTC profile is either the IIM datasets themselves or Photoshop resource blocks holding them.
 std::vector<uint8_t> IIMOf(const std::vector<uint8_t>& profile) {
-    if (!profile.empty() && profile[0] == 0x1C) return profile;
     TUserMemoryStream stream(profile.data(), static_cast<int64_t>(profile.size()));
+    TIPTCTagHeader header;
+    if (TryReadIPTCHeader(stream, header, true)) return profile;
     TAdobeResBlockEnumerator blocks(&stream);
     while (blocks.MoveNext()) {
         const std::shared_ptr<IAdobeResBlock> block = blocks.Current();

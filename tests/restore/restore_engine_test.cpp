@@ -474,7 +474,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusedSource{"edited.jpg", test::EncodePicture(test::Ramps(32, 32))},
                     // An XMP packet alone is no Exif data.
                     TRefusedSource{"xmp only.jpg", test::ReadFile(Corpus("jpeg/image01137.jpg"))},
-                    TRefusedSource{"png.png", test::BytesOf("\x89PNG\r\n\x1a\n\0\0\0\rIHDR")}),
+                    // A 1 x 1 PNG: the format is a source, this file has no Exif data.
+                    TRefusedSource{"png.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                                               'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89,
+                                               0, 0, 0, 10, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0, 1, 0, 0, 5, 0,
+                                               1, 0x0D, 0x0A, 0x2D, 0xB4, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE,
+                                               0x42, 0x60, 0x82}}),
     CaseName<TRefusedSource>);
 
 TEST(RestoreEngine, SourceThatCannotBeReadIsNamedInTheRefusal) {
