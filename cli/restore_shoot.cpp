@@ -29,7 +29,9 @@ int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
     if (options.Json) {
         json pairs = json::array();
         for (const auto& pair : plan.Pairs)
-            pairs.push_back({{"source", pair.Original}, {"files", pair.Edits}});
+            pairs.push_back({{"source", pair.Original},
+                             {"files", pair.Edits},
+                             {"sidecar", pair.Sidecar.empty() ? json(nullptr) : json(pair.Sidecar)}});
         PrintJson({{"source", options.Source},
                    {"pairs", std::move(pairs)},
                    {"unpaired", DescribeUnpaired(plan.Unpaired)}},
@@ -63,7 +65,7 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     if (options.DryRun) return PrintPlan(options, plan);
 
     std::vector<TRestoreGroup> groups;
-    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits});
+    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits, pair.Sidecar});
     TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
     TRestoreOptions run = EngineOptions(options, progress);
     // What the pairing found in the folders, not a link put there since.

@@ -9,12 +9,10 @@
 #include "cli/file_command.h"
 
 #include "exif/base/exif_exceptions.h"
-#include "exif/base/jpeg_header_parser.h"
-#include "exif/base/psd.h"
+#include "exif/formats/picture_format.h"
 #include "exif/model/exif_data.h"
 #include "exif/model/tag_names.h"
 #include "exif/platform/file_stream.h"
-#include "exif/tiff/tiff_parser.h"
 
 namespace lumivo::cli {
 
@@ -36,11 +34,7 @@ constexpr std::array<TNamedSection, 6> SectionNames = {{{"general", esGeneral},
 constexpr TTiffTagID MakerNoteTag = 37500;
 
 const char* FormatOf(TStream& stream) {
-    TEndianness endianness;
-    if (StreamIsJPEG(stream)) return "jpeg";
-    if (StreamIsPSD(stream)) return "psd";
-    if (DetectTiffHeader(stream, endianness, false)) return "tiff";
-    return nullptr;
+    return PictureFormatName(DetectPictureFormat(stream));
 }
 
 const char* OffsetsTypeName(TExifDataOffsetsType type) {
