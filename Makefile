@@ -31,7 +31,7 @@ bench: build-release
 # libFuzzer (Debian's clang and libclang-rt-14-dev) on every target, one after the other.
 FUZZ_SECONDS ?= 180
 FUZZ_SEEDS ?= ../shared/corpus
-FUZZ_TARGETS ?= jpeg_segments psd_resources exif_load tiff_rewrite xmp_packet iptc thumbnail
+FUZZ_TARGETS ?= jpeg_segments psd_resources exif_load tiff_rewrite xmp_packet iptc thumbnail xmp_sidecar
 
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -70,6 +70,20 @@ bool Orientation(TCustomExifData& data, std::string_view text) {
     return value.has_value();
 }
 
+template <void (TCustomExifResolution::*Set)(TTiffLongWordFraction)>
+bool ImageResolution(TCustomExifData& data, std::string_view text) {
+    std::optional<TTiffLongWordFraction> value = ReadXMPRational(text);
+    if (value) (data.Resolution().*Set)(*value);
+    return value.has_value();
+}
+
+// 1 none, 2 inch, 3 centimetre.
+bool ResolutionUnit(TCustomExifData& data, std::string_view text) {
+    std::optional<int32_t> value = ReadXMPInteger(text, 1, 3);
+    if (value) data.Resolution().SetResolutionUnit(static_cast<uint16_t>(*value));
+    return value.has_value();
+}
+
 bool FocalLengthIn35mmFilm(TCustomExifData& data, std::string_view text) {
     std::optional<int32_t> value = ReadXMPInteger(text, 0, 0xFFFF);
     if (value) data.SetFocalLengthIn35mmFilm(TWordTagValue(static_cast<uint16_t>(*value)));
@@ -138,10 +152,13 @@ constexpr const char* AnyNumber = "1";
 constexpr const char* AnyDate = "2001-02-03T04:05:06";
 
 const TReversedMirror Mirrors[] = {
-    // Camera and orientation.
+    // Camera, orientation and resolution.
     {Text<&D::SetCameraMake>, AnyText},
     {Text<&D::SetCameraModel>, AnyText},
     {Orientation, AnyNumber},
+    {ImageResolution<&TCustomExifResolution::SetX>, AnyNumber},
+    {ImageResolution<&TCustomExifResolution::SetY>, AnyNumber},
+    {ResolutionUnit, "2"},
     // Dates.
     {LocalDateTime<&D::SetDateTime>, AnyDate},
     {LocalDateTime<&D::SetDateTimeOriginal>, AnyDate},

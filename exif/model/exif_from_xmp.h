@@ -1,6 +1,7 @@
 // The Exif values an XMP packet carries, for a source that has the packet alone (a sidecar): the
-// typed properties' mirrors in the exif: and tiff: schemas read back the other way, and the lens
-// and serial numbers of the aux: schema.
+// typed properties' mirrors in the exif: and tiff: schemas read back the other way (dates,
+// exposure, lens, GPS, orientation, resolution, make and model), and the lens and serial numbers
+// of the aux: schema.
 #pragma once
 
 #include <string>

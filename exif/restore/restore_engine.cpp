@@ -66,7 +66,7 @@ struct TWorkGroup {
     std::string SourceName;
     std::vector<size_t> Files;
     // An XMP sidecar whose packet the source's metadata takes; empty for none.
-    std::string Sidecar;
+    std::string Sidecar = {};
 };
 
 // Groups one worker takes together because they share a file (names of one file paired with

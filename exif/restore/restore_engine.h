@@ -142,7 +142,7 @@ struct TRestoreGroup {
     std::string Source;
     std::vector<std::string> Destinations;
     // An XMP sidecar beside the source, whose packet replaces the source's own; empty for none.
-    std::string Sidecar;
+    std::string Sidecar = {};
 };
 
 // The source cannot be used; no destination has been touched. Carries the failure of the file

@@ -25,7 +25,7 @@ struct TShootPair {
     std::vector<std::string> Edits;
     // The XMP sidecar beside a raw original, whose packet the edits get in place of the raw's;
     // empty for none.
-    std::string Sidecar;
+    std::string Sidecar = {};
 };
 
 struct TUnpairedEdit {

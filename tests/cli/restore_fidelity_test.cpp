@@ -12,12 +12,15 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exif/tiff/tag_ids.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/outside_readers.h"
+#include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -153,12 +156,47 @@ struct TSampleExclusion {
 };
 
 constexpr TSampleExclusion SampleExclusions[] = {
+    // exiv2 leaves the maker note of an RW2 undecoded; exiftool compares its entries.
+    {"built/panasonic.rw2", "Exif.Panasonic.*", "maker note entries exiv2 reads in the JPEG only"},
+    {"built/panasonic.rw2", "Exif.MakerNote.ByteOrder", "maker note exiv2 reads in the JPEG only"},
+    // exiv2 makes Exif and IPTC values of its own from a packet file's XMP; the restore takes the
+    // Exif values of the exif:, tiff: and aux: properties, which stay compared.
+    {"xmp/BlueSquare.xmp", "Exif.Image.DateTime", "exiv2's conversion of xmp:ModifyDate, moved to UTC"},
+    {"xmp/BlueSquare.xmp", "Exif.Photo.DateTimeDigitized", "exiv2's conversion of xmp:CreateDate, moved to UTC"},
+    {"xmp/BlueSquare.xmp", "Exif.Image.ImageDescription", "exiv2's conversion of dc:description"},
+    {"xmp/BlueSquare.xmp", "Iptc.*", "exiv2's conversion of XMP into IPTC datasets the file does not hold"},
+    // exiftool shows no Exif data for a packet file, so every Exif value in the destination is new
+    // to it; exiv2 compares them.
+    {"xmp/BlueSquare.xmp", "EXIF:*", "exiftool reads no Exif values from a packet file"},
     // The only XMP packet of this raw is that of its sky matte (in a sub-directory), which exiftool
     // shows among the file's XMP; the file itself has none.
     {"raw/IMG_1361.dng", "XMP:XMP-x:XMPToolkit", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-semanticSegmentationMatte:*", "XMP of the sky-matte picture"},
     {"raw/IMG_1361.dng", "XMP:XMP-apdi:*", "XMP of the sky-matte picture"},
 };
+
+// Keys one reader gives a sample's values under another group than it gives the destination's:
+// the source's key is compared as the destination's.
+struct TSampleGroup {
+    const char* source;
+    const char* sourcePrefix;
+    const char* destinationPrefix;
+    const char* reason;
+};
+
+constexpr TSampleGroup SampleGroups[] = {
+    {"built/panasonic.rw2", "Exif.PanasonicRaw.", "Exif.Image.", "exiv2 names an RW2's main directory so"},
+};
+
+TReadValues InDestinationGroups(TReadValues values, const std::string& source) {
+    for (auto& value : values) {
+        for (const TSampleGroup& group : SampleGroups) {
+            if (source == group.source && value.key.rfind(group.sourcePrefix, 0) == 0)
+                value.key = group.destinationPrefix + value.key.substr(std::string(group.sourcePrefix).size());
+        }
+    }
+    return values;
+}
 
 // Warnings of exiftool's validation that say where things lie, not what a value is.
 struct TToleratedWarning {
@@ -223,7 +261,23 @@ struct TSampleComplaint {
     const char* reason;
 };
 
+constexpr const char* NoExifPixelSize =
+    "the source has no Exif pixel size, and write gives none of its own";
+constexpr const char* NotInThePacket = "a sidecar's Exif data is what its packet carries, and it carries no such value";
+
 constexpr TSampleComplaint SampleComplaints[] = {
+    {"built/panasonic.rw2", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/panasonic.rw2", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"built/olympus.orf", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/olympus.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9000 ExifVersion", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9101 ComponentsConfiguration", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa000 FlashpixVersion", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG IFD0 tag 0x0213 YCbCrPositioning", NotInThePacket},
     {"jpeg/Nikon_COOLPIX_P1.jpg", "Warning: Directory NikonPreview has an unexpected next pointer; ignored.",
      "the preview directory lies past the count the note declares, where exiv2 cannot read it in the "
      "source at all (an error); carried whole, it reads, and its next pointer is the camera's"},
@@ -379,7 +433,7 @@ struct TFidelityCase {
 
 // Every sample that restore takes as a source, restored and written into a JPEG file; a few written
 // into TIFF files of either byte order. (image01137.jpg holds no Exif data, which both commands
-// refuse; HEIF, CR3, PNG, WebP files and XMP sidecars are no sources.)
+// refuse.) Names under "built/" are raws the test builds (see BuiltSource).
 constexpr const char* Sources[] = {
     "jpeg/35-empty.jpg",
     "jpeg/BlueSquare.jpg",
@@ -400,7 +454,27 @@ constexpr const char* Sources[] = {
     "tiff/Arbitro.tiff",
     "tiff/Picoawards.tiff",
     "raw/IMG_1361.dng",
+    "built/panasonic.rw2",
+    "built/olympus.orf",
+    "built/olympus-big-endian.orf",
+    "xmp/BlueSquare.xmp",
 };
+
+// The raws no sample stands for, built: RW2 and ORF, TIFF structures behind their own headers.
+fs::path SourceFile(const std::string& source, const fs::path& dir) {
+    const std::pair<const char*, std::string_view> built[] = {
+        {"built/panasonic.rw2", test::RW2Signature},
+        {"built/olympus.orf", test::ORFSignature},
+        {"built/olympus-big-endian.orf", test::ORFBigEndianSignature},
+    };
+    for (const auto& [name, signature] : built) {
+        if (source != name) continue;
+        const fs::path file = dir / fs::path(name).filename();
+        test::WriteFile(file, test::CameraRawWithMagic(signature));
+        return file;
+    }
+    return test::CorpusDir() / source;
+}
 
 constexpr TFidelityCase TiffTargetCases[] = {
     {"jpeg/Canon_40D.jpg", ECommand::Write, ETarget::LittleEndianTiff},
@@ -424,6 +498,8 @@ std::string CaseName(const TFidelityCase& c) {
     std::string name = c.command == ECommand::Restore ? "Restore_" : "Write_";
     for (char ch : fs::path(c.source).stem().string())
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    // A sidecar shares its name with the picture it was written for.
+    if (fs::path(c.source).extension() == ".xmp") name += "_Sidecar";
     if (c.target == ETarget::LittleEndianTiff) name += "_IntoTiffII";
     if (c.target == ETarget::BigEndianTiff) name += "_IntoTiffMM";
     return name;
@@ -435,7 +511,8 @@ void PrintTo(const TFidelityCase& c, std::ostream* os) {
 
 bool IsTiffBased(const fs::path& file) {
     const std::string extension = file.extension().string();
-    return extension == ".tiff" || extension == ".tif" || extension == ".dng";
+    return extension == ".tiff" || extension == ".tif" || extension == ".dng" || extension == ".rw2" ||
+           extension == ".orf";
 }
 
 // An 8 x 8 black-and-white picture in one strip, no metadata: what an editor's plain TIFF holds.
@@ -459,8 +536,8 @@ class RestoreFidelity : public testing::TestWithParam<TFidelityCase> {};
 TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     if (!test::OutsideReadersInstalled()) GTEST_SKIP() << "exiv2 and exiftool are the readers here";
     const TFidelityCase& c = GetParam();
-    const fs::path source = test::CorpusDir() / c.source;
     test::TScratchDir dir;
+    const fs::path source = SourceFile(c.source, dir.Path());
     const fs::path destination = dir / (c.target == ETarget::Jpeg ? "edited.jpg" : "edited.tif");
     const fs::path untouched = dir / (c.target == ETarget::Jpeg ? "plain.jpg" : "plain.tif");
     test::WriteFile(untouched, c.target == ETarget::Jpeg ? test::EncodePicture(test::Ramps(64, 48))
@@ -477,7 +554,8 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
-    const TReadValues exiv2Source = test::Exiv2Values(source), exiftoolSource = test::ExiftoolValues(source);
+    const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),
+                      exiftoolSource = test::ExiftoolValues(source);
     // Every source has Exif data; a reader that shows none of it has not been understood.
     auto measured = [&](const TReadValues& values) {
         return std::any_of(values.begin(), values.end(),

@@ -42,7 +42,7 @@ TEST_P(CameraRawLoad, ReadsTheExifDataAndTheMakerNote) {
     EXPECT_EQ(data.Orientation(), toTopLeft);
     EXPECT_EQ(data.ExposureTime(), TTiffLongWordFraction::Create(1, 250));
     EXPECT_EQ(data.ISOSpeedRatings().AsString(), "400");
-    EXPECT_EQ(data.DateTimeOriginal().ToString(), data.DateTime().ToString());
+    EXPECT_EQ(data.GetSection(esDetails).GetStringValue(ttDateTimeOriginal), "2023:05:06 07:08:09");
     TExifTag* note = data.GetSection(esDetails).Find(ttMakerNote);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(note->DataBytes()), 7),

@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"Model", Element("tiff:Model", "EOS R6"), [](D& d) { return d.CameraModel(); }, "EOS R6"},
         TReadCase{"Orientation", Element("tiff:Orientation", "6"),
                   [](D& d) { return std::to_string(d.Orientation()); }, "6"},
+        TReadCase{"XResolution", Element("tiff:XResolution", "720000/10000"),
+                  [](D& d) { return Show(d.Resolution().X()); }, "720000/10000"},
+        TReadCase{"ResolutionUnit", Element("tiff:ResolutionUnit", "3"),
+                  [](D& d) { return std::to_string(d.Resolution().ResolutionUnit()); }, "3"},
         TReadCase{"DateTime", Element("tiff:DateTime", "2020-01-02T03:04:05"),
                   [](D& d) { return Show(d.DateTime()); }, "2020-01-02 03:04:05.000"},
         // Exif keeps the clock time the zone belongs to.

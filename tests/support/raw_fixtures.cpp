@@ -1,6 +1,7 @@
 #include "support/raw_fixtures.h"
 
 #include <string>
+#include <vector>
 
 #include "exif/tiff/tag_ids.h"
 #include "exif/tiff/tiff_types.h"
@@ -73,12 +74,14 @@ Bytes CameraRawWithMagic(std::string_view signature) {
     const bool big = signature.front() == 'M';
     const bool panasonic = signature == RW2Signature;
     const Bytes note = panasonic ? PanasonicNote() : OlympusNote(big);
+    std::vector<TTiffEntry> main = {AsciiEntry(ttMake, panasonic ? "Panasonic" : "OLYMPUS IMAGING CORP.  "),
+                                    AsciiEntry(ttModel, panasonic ? "DC-GH5S" : "E-M1MarkII"),
+                                    {ttOrientation, tdShort, 1, Shorts({1})}};
+    // Panasonic keeps the modification time in the raw's own directory, not as tag 306.
+    if (!panasonic) main.push_back(AsciiEntry(ttDateTime, "2023:05:06 07:08:09"));
+    main.push_back({ttExifOffset, tdLong, 1, {}, 1});
     Bytes file = BuildTiff(
-        big, {{{AsciiEntry(ttMake, panasonic ? "Panasonic" : "OLYMPUS IMAGING CORP.  "),
-                AsciiEntry(ttModel, panasonic ? "DC-GH5S" : "E-M1MarkII"),
-                {ttOrientation, tdShort, 1, Shorts({1})},
-                AsciiEntry(ttDateTime, "2023:05:06 07:08:09"),
-                {ttExifOffset, tdLong, 1, {}, 1}}},
+        big, {{std::move(main)},
               {{{ttExposureTime, tdRational, 1, Rationals({{1, 250}})},
                 {ttFNumber, tdRational, 1, Rationals({{28, 10}})},
                 {ttISOSpeedRatings, tdShort, 1, Shorts({400})},

@@ -14,10 +14,10 @@ inline constexpr std::string_view ORFSignature{"IIRO", 4};
 inline constexpr std::string_view ORFSignatureS{"IIRS", 4};
 inline constexpr std::string_view ORFBigEndianSignature{"MMOR", 4};
 
-// A raw whose main directory holds Make, Model, Orientation and DateTime and points to an Exif
-// directory with exposure values, a date and the camera's maker note: a Panasonic note for RW2,
-// an Olympus one (offsets counted from the note's start) for ORF. The byte order follows the
-// signature's byte-order mark.
+// A raw whose main directory holds Make, Model, Orientation and (but for RW2) DateTime and points
+// to an Exif directory with exposure values, a date and the camera's maker note: a Panasonic note
+// for RW2, an Olympus one (offsets counted from the note's start) for ORF. The byte order follows
+// the signature's byte-order mark.
 Bytes CameraRawWithMagic(std::string_view signature);
 
 }  // namespace lumivo::test
