@@ -4,7 +4,6 @@
 // Only the properties without a mirror of their own name the place other writers keep them.
 #include "exif/model/exif_from_xmp.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>

@@ -77,8 +77,8 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
         stream.SetPosition(0);
         FIsSidecar = loaded && DetectPictureFormat(stream) == TPictureFormat::XMP;
     });
-    // A sidecar is worth its packet even when it carries no Exif value.
     if (FIsSidecar) LoadExifFromXMP(probe);
+    // A sidecar is worth its packet even when it carries no Exif value.
     if (!loaded || (probe.Empty() && !FIsSidecar)) throw ERestoreSourceError("no Exif data in " + fileName);
     if (!sidecarName.empty()) LoadSidecar(sidecarName);
     FOrientation = probe.Orientation();
