@@ -28,15 +28,22 @@ void PrintUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
 int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
     if (options.Json) {
         json pairs = json::array();
-        for (const auto& pair : plan.Pairs)
-            pairs.push_back({{"source", pair.Original}, {"files", pair.Edits}});
+        for (const auto& pair : plan.Pairs) {
+            json described = {{"source", pair.Original}, {"files", pair.Edits}};
+            if (!pair.Sidecar.empty()) described["sidecar"] = pair.Sidecar;
+            pairs.push_back(std::move(described));
+        }
         PrintJson({{"source", options.Source},
                    {"pairs", std::move(pairs)},
                    {"unpaired", DescribeUnpaired(plan.Unpaired)}},
                   "");
     } else {
         for (const auto& pair : plan.Pairs) {
-            for (const auto& edit : pair.Edits) std::cout << edit << ": from " << pair.Original << '\n';
+            for (const auto& edit : pair.Edits) {
+                std::cout << edit << ": from " << pair.Original;
+                if (!pair.Sidecar.empty()) std::cout << " with " << pair.Sidecar;
+                std::cout << '\n';
+            }
         }
         PrintUnpaired(plan.Unpaired);
     }
@@ -63,7 +70,7 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     if (options.DryRun) return PrintPlan(options, plan);
 
     std::vector<TRestoreGroup> groups;
-    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits});
+    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits, pair.Sidecar});
     TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
     TRestoreOptions run = EngineOptions(options, progress);
     // What the pairing found in the folders, not a link put there since.

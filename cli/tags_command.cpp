@@ -13,7 +13,6 @@
 #include "exif/model/exif_data.h"
 #include "exif/model/tag_names.h"
 #include "exif/platform/file_stream.h"
-#include "exif/tiff/tiff_parser.h"
 
 namespace lumivo::cli {
 

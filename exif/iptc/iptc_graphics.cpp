@@ -46,7 +46,7 @@ std::shared_ptr<IAdobeResBlock> FindIPTCInPSD(TStream& stream) {
 // Whatever tag 33723 of the main directory holds is taken as IPTC data, its bytes as the file
 // stores them: TIFF writers give it several types, and a reading that finds no dataset simply ends.
 std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
-    auto parser = OpenTiffParser(stream);
+    auto parser = OpenTiffParser(stream, TTiffHeaderKinds::TiffOrCameraRaw);
     auto directories = parser->GetEnumerator();
     std::shared_ptr<ITiffTag> tag;
     if (directories.MoveNext() && directories.Current()->LookupTag(ttIPTC, tag))

@@ -155,7 +155,9 @@ void TCustomExifData::ThumbnailChanged(TJPEGImage& sender) {
 void TCustomExifData::LoadTiffStructure(TStream& stream, bool tiffFile) {
     if (StreamStartsWith(stream, ExifSignature, false)) tiffFile = false;
     Loading([&] {
-        auto parser = OpenTiffParser(stream);
+        // An Exif block is plain TIFF; a file may be a raw with a magic number of its own.
+        auto parser =
+            OpenTiffParser(stream, tiffFile ? TTiffHeaderKinds::TiffOrCameraRaw : TTiffHeaderKinds::TiffOnly);
         FEndianness = parser->Endianness();
         // A DNG's copy of the camera's note, taken while the directory can be read.
         std::vector<uint8_t> dngPrivateData;

@@ -65,6 +65,8 @@ struct TWorkGroup {
     // The group's own source, read by the worker that takes the group; empty for the run's one.
     std::string SourceName;
     std::vector<size_t> Files;
+    // An XMP sidecar whose packet the source's metadata takes; empty for none.
+    std::string Sidecar = {};
 };
 
 // Groups one worker takes together because they share a file (names of one file paired with
@@ -337,7 +339,10 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                             if (options.RefuseLinks && IsSymbolicLink(group.SourceName))
                                 throw ERestoreSourceError("the original " + group.SourceName + " " +
                                                           LinkNotFollowed);
-                            own[g] = std::make_unique<TSource>(group.SourceName, options.CarryIPTC);
+                            if (options.RefuseLinks && !group.Sidecar.empty() && IsSymbolicLink(group.Sidecar))
+                                throw ERestoreSourceError("the sidecar " + group.Sidecar + " " + LinkNotFollowed);
+                            own[g] = std::make_unique<TSource>(group.SourceName, options.CarryIPTC,
+                                                              MaxSourceHeldBytes, group.Sidecar);
                         } catch (const std::exception& e) {
                             sourceErrors[g] = TWhy::Of(e);
                         }
@@ -520,7 +525,7 @@ std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
     std::vector<std::string> files, sourceNames;
     std::vector<TWorkGroup> work;
     for (const TRestoreGroup& group : groups) {
-        TWorkGroup unit{group.Source, {}};
+        TWorkGroup unit{group.Source, {}, group.Sidecar};
         for (const std::string& destination : group.Destinations) {
             unit.Files.push_back(files.size());
             files.push_back(destination);

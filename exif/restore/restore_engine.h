@@ -141,6 +141,8 @@ struct TRestoreOptions {
 struct TRestoreGroup {
     std::string Source;
     std::vector<std::string> Destinations;
+    // An XMP sidecar beside the source, whose packet replaces the source's own; empty for none.
+    std::string Sidecar = {};
 };
 
 // The source cannot be used; no destination has been touched. Carries the failure of the file

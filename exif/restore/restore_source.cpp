@@ -2,8 +2,12 @@
 
 #include <exception>
 
+#include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
+#include "exif/formats/container_metadata.h"
+#include "exif/formats/picture_format.h"
 #include "exif/iptc/iptc_data.h"
+#include "exif/model/exif_from_xmp.h"
 #include "exif/platform/file_stream.h"
 #include "exif/platform/format.h"
 
@@ -40,7 +44,8 @@ std::string SizeText(int64_t bytes) {
 // Every read goes through the pages, so what the workers' loads will read is held once the file
 // closes. A reader that met the cap may have taken it for damage and gone on, so the cap is looked
 // at after each reader instead of being left to the readers.
-TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64_t holdLimit) {
+TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64_t holdLimit,
+                               const std::string& sidecarName) {
     std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
@@ -67,8 +72,15 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
     THeldPagesStream stream(*FPages, *file);
     TExifData probe;
     bool loaded = false;
-    reading([&] { loaded = probe.LoadFromGraphic(stream); });
-    if (!loaded || probe.Empty()) throw ERestoreSourceError("no Exif data in " + fileName);
+    reading([&] {
+        loaded = probe.LoadFromGraphic(stream);
+        stream.SetPosition(0);
+        FIsSidecar = loaded && DetectPictureFormat(stream) == TPictureFormat::XMP;
+    });
+    if (FIsSidecar) LoadExifFromXMP(probe);
+    // A sidecar is worth its packet even when it carries no Exif value.
+    if (!loaded || (probe.Empty() && !FIsSidecar)) throw ERestoreSourceError("no Exif data in " + fileName);
+    if (!sidecarName.empty()) LoadSidecar(sidecarName);
     FOrientation = probe.Orientation();
     reading([&] { FPixelSize = PixelSizeOf(probe, stream); });
     if (withIPTC) {
@@ -86,12 +98,29 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
     }
 }
 
+void TRestoreSource::LoadSidecar(const std::string& sidecarName) {
+    try {
+        TFileStream sidecar(sidecarName, fmOpenRead | fmShareDenyWrite);
+        if (DetectPictureFormat(sidecar) != TPictureFormat::XMP) throw EUnsupportedGraphicFormat();
+        FSidecarXMP = ReadXMPSidecar(sidecar).XMP;
+    } catch (const std::exception& e) {
+        throw ERestoreSourceError("cannot load the sidecar " + sidecarName + ": " + e.what(),
+                                  FailureIn(e, sidecarName));
+    }
+}
+
+void TRestoreSource::Complete(TExifData& data) const {
+    if (FIsSidecar) LoadExifFromXMP(data);
+    if (!FSidecarXMP.empty()) data.XMPPacket().SetDataToLazyLoad(CopyToMetadataBlock(FSidecarXMP));
+}
+
 bool TRestoreSource::LoadInto(TExifData& data) const {
     THeldPagesStream stream(*FPages);
     const bool loaded = data.LoadFromGraphic(stream);
     // Loads of the same bytes read the same places; one that did not would have met damage that is
     // not in the file.
     if (stream.MissedBytes()) throw ERestoreSourceError("the source read differently than before");
+    if (loaded) Complete(data);
     return loaded;
 }
 

@@ -25,11 +25,15 @@ namespace lumivo {
 // megabyte; the largest XMP packet read is a third of this.
 inline constexpr int64_t MaxSourceHeldBytes = int64_t{96} << 20;
 
+// An XMP sidecar as the source has its packet alone: the Exif data it gives is what the packet's
+// Exif properties carry (see exif_from_xmp.h). A sidecar beside a source (sidecarName) brings the
+// packet the source's metadata takes in place of its own, its Exif data staying the source's.
 class TRestoreSource {
 public:
     // withIPTC reads the source's IPTC data too; damaged IPTC data then refuses the source. Raises
     // ERestoreSourceError naming the file.
-    TRestoreSource(const std::string& fileName, bool withIPTC, int64_t holdLimit = MaxSourceHeldBytes);
+    TRestoreSource(const std::string& fileName, bool withIPTC, int64_t holdLimit = MaxSourceHeldBytes,
+                   const std::string& sidecarName = {});
 
     // Read-only use of the held bytes, so several workers may load at once.
     bool LoadInto(TExifData& data) const;
@@ -41,7 +45,14 @@ public:
     int64_t HeldBytes() const { return FPages->HeldBytes(); }
 
 private:
+    void LoadSidecar(const std::string& sidecarName);
+    // Everything a load of the held bytes needs on top: the Exif data of a sidecar source, the
+    // packet of a sidecar beside the source.
+    void Complete(TExifData& data) const;
+
     std::unique_ptr<THeldPages> FPages;
+    bool FIsSidecar = false;
+    std::vector<uint8_t> FSidecarXMP;
     TTiffOrientation FOrientation = toUndefined;
     std::optional<TSourcePixelSize> FPixelSize;
     std::vector<uint8_t> FIPTC;

@@ -16,11 +16,10 @@
 #include <utility>
 
 #include "exif/base/jpeg_header_parser.h"
-#include "exif/base/psd.h"
 #include "exif/base/update_in_place.h"
+#include "exif/formats/picture_format.h"
 #include "exif/platform/exceptions.h"
 #include "exif/platform/file_stream.h"
-#include "exif/tiff/tiff_parser.h"
 #include "exif/tiff/tiff_rewriter.h"
 
 namespace lumivo {
@@ -239,6 +238,37 @@ TMatch Match(const std::vector<TOriginal>& originals, const TOriginalsByName& by
     return {std::nullopt, "no original named like it"};
 }
 
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+// The sidecar each raw has, by index: an XMP file in the raw's folder named like the raw without
+// its extension, or like the whole raw (as some converters name them), which wins then.
+std::map<size_t, size_t> FindSidecars(const std::vector<TOriginal>& originals) {
+    std::map<std::pair<std::string, std::string>, size_t> sidecars;
+    for (size_t i = 0; i < originals.size(); ++i) {
+        const TFoundFile& file = originals[i].File;
+        const std::string_view name = file.FileName;
+        if (originals[i].Kind != TOriginalKind::Sidecar || Folded(name.substr(ExtensionStart(name))) != ".xmp")
+            continue;
+        sidecars.emplace(std::pair{FolderOf(file.Path), Folded(Stem(name))}, i);
+    }
+    std::map<size_t, size_t> found;
+    if (sidecars.empty()) return found;
+    for (size_t i = 0; i < originals.size(); ++i) {
+        if (originals[i].Kind != TOriginalKind::Raw) continue;
+        const TFoundFile& raw = originals[i].File;
+        const std::string folder = FolderOf(raw.Path);
+        for (const std::string& name : {Folded(raw.FileName), Folded(Stem(raw.FileName))}) {
+            if (auto sidecar = sidecars.find({folder, name}); sidecar != sidecars.end()) {
+                found.emplace(i, sidecar->second);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
@@ -247,11 +277,27 @@ std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
     if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     try {
         TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-        if (StreamIsJPEG(stream)) return TOriginalKind::Jpeg;
-        if (StreamIsPSD(stream)) return TOriginalKind::Other;
-        TEndianness endianness;
-        if (DetectTiffHeader(stream, endianness, false))
-            return IsCameraRawTiff(stream) ? TOriginalKind::Raw : TOriginalKind::Other;
+        switch (DetectPictureFormat(stream)) {
+            case TPictureFormat::TIFF:
+                return IsCameraRawTiff(stream) ? TOriginalKind::Raw : TOriginalKind::Other;
+            case TPictureFormat::CR3:
+            case TPictureFormat::RAF:
+            case TPictureFormat::RW2:
+            case TPictureFormat::ORF:
+                return TOriginalKind::Raw;
+            case TPictureFormat::HEIF:
+                return TOriginalKind::Heif;
+            case TPictureFormat::JPEG:
+                return TOriginalKind::Jpeg;
+            case TPictureFormat::PSD:
+            case TPictureFormat::PNG:
+            case TPictureFormat::WebP:
+                return TOriginalKind::Other;
+            case TPictureFormat::XMP:
+                return TOriginalKind::Sidecar;
+            case TPictureFormat::Unknown:
+                break;
+        }
     } catch (const Exception&) {
     }
     return std::nullopt;
@@ -261,16 +307,28 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     std::vector<TFoundFile> candidates = Walk(originals, "originals", recursive, [](auto&) {});
     std::vector<TFoundFile> editFiles = Walk(edits, "edits", recursive, DropBackups);
 
-    std::vector<TOriginal> found;
-    TOriginalsByName byName;
+    std::vector<TOriginal> readable;
     std::set<std::pair<dev_t, ino_t>> originalFiles;
     for (TFoundFile& file : candidates) {
         if (file.Link) continue;
         std::optional<TOriginalKind> kind = OriginalKindOf(file.Path);
         if (!kind) continue;
         originalFiles.insert({file.Device, file.Inode});
-        byName[Folded(Stem(file.FileName))].push_back(found.size());
-        found.push_back({std::move(file), *kind});
+        readable.push_back({std::move(file), *kind});
+    }
+    // A sidecar that belongs to a raw is part of it, no original of its own.
+    const std::map<size_t, size_t> sidecarOf = FindSidecars(readable);
+    std::set<size_t> taken;
+    for (const auto& [raw, sidecar] : sidecarOf) taken.insert(sidecar);
+    std::vector<TOriginal> found;
+    std::map<std::string, std::string> sidecarPaths;
+    TOriginalsByName byName;
+    for (size_t i = 0; i < readable.size(); ++i) {
+        if (taken.contains(i)) continue;
+        if (auto sidecar = sidecarOf.find(i); sidecar != sidecarOf.end())
+            sidecarPaths.emplace(readable[i].File.Path, readable[sidecar->second].File.Path);
+        byName[Folded(Stem(readable[i].File.FileName))].push_back(found.size());
+        found.push_back(std::move(readable[i]));
     }
 
     TShootPlan plan;
@@ -304,7 +362,9 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     std::erase_if(editsOf, [](const auto& entry) { return entry.second.empty(); });
     for (auto& [original, pairedEdits] : editsOf) {
         std::sort(pairedEdits.begin(), pairedEdits.end());
-        plan.Pairs.push_back({original, std::move(pairedEdits)});
+        auto sidecar = sidecarPaths.find(original);
+        plan.Pairs.push_back(
+            {original, std::move(pairedEdits), sidecar != sidecarPaths.end() ? sidecar->second : std::string()});
     }
     std::sort(plan.Unpaired.begin(), plan.Unpaired.end(),
               [](const TUnpairedEdit& a, const TUnpairedEdit& b) { return a.Edit < b.Edit; });

@@ -15,13 +15,17 @@
 
 namespace lumivo {
 
-// Ranked: a raw wins over a JPEG, and a JPEG over the rest.
-enum class TOriginalKind : uint8_t { Raw, Jpeg, Other };
+// Ranked: a raw wins over a HEIF picture, a HEIF picture over a JPEG, a JPEG over the other
+// pictures, and those over an XMP sidecar that stands alone.
+enum class TOriginalKind : uint8_t { Raw, Heif, Jpeg, Other, Sidecar };
 
 struct TShootPair {
     std::string Original;
     // Sorted by path.
     std::vector<std::string> Edits;
+    // The XMP sidecar beside a raw original, whose packet the edits get in place of the raw's;
+    // empty for none.
+    std::string Sidecar = {};
 };
 
 struct TUnpairedEdit {
@@ -46,11 +50,15 @@ struct TShootPlan {
 // restore to their own or someone else's file): one in EDITS is listed as skipped, unopened.
 // Skipped silently: the temporary files of a save (".lumivo-..."), and in EDITS a backup
 // "STEM_original.EXT" beside its "STEM.EXT", in any letter case. A file is never paired with itself, when the two folders
-// overlap. Raises EFOpenError when either folder is missing or no folder.
+// overlap. An XMP sidecar beside a raw ("IMG_1.CR3" with "IMG_1.xmp" or "IMG_1.CR3.xmp", the
+// extension in any letter case, in the same folder) belongs to the raw and is no original of its
+// own. Raises EFOpenError when either folder is missing or no folder.
 TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
 
-// The kind of a picture restore can read as its source, by content: JPEG, PSD, TIFF or a
-// TIFF-based camera raw. Nullopt for anything else, including a file that cannot be read.
+// The kind of a picture restore can read as its source, by content: a camera raw (DNG, CR2, NEF,
+// ARW and PEF by their TIFF structure; CR3, RAF, RW2 and ORF by their own layouts), a HEIF or AVIF
+// picture, a JPEG, another picture format restore reads, or an XMP sidecar. Nullopt for anything
+// else, including a file that cannot be read.
 std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName);
 
 }  // namespace lumivo

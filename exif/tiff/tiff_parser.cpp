@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/jpeg_header_parser.h"
@@ -83,6 +84,14 @@ bool IsOffsetType(uint16_t dataType) {
     return dataType == tdShort || dataType == tdLong || dataType == tdIfd;
 }
 
+// RW2's and ORF's headers, byte-order mark included: their own numbers stand where TIFF has 42.
+bool IsCameraRawTiffMagic(const uint8_t (&header)[4]) {
+    static constexpr uint8_t Signatures[][4] = {{'I', 'I', 'U', 0}, {'I', 'I', 'R', 'O'}, {'I', 'I', 'R', 'S'},
+                                                {'M', 'M', 'O', 'R'}};
+    return std::any_of(std::begin(Signatures), std::end(Signatures),
+                       [&](const uint8_t (&signature)[4]) { return std::equal(header, header + 4, signature); });
+}
+
 // The directory offset a pointer tag holds; false for a signed pointer below zero.
 bool SubDirectoryOffset(uint16_t dataType, uint32_t value, int64_t& offset) {
     if (dataType == tdSLong && value > 0x7FFFFFFFu) return false;
@@ -92,7 +101,8 @@ bool SubDirectoryOffset(uint16_t dataType, uint32_t value, int64_t& offset) {
 
 }  // namespace
 
-bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess) {
+bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess,
+                      TTiffHeaderKinds accepted) {
     uint8_t header[4];
     int64_t read = stream.Read(header, 4);
     bool ok = read == 4 && ((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'));
@@ -100,6 +110,8 @@ bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSu
         endianness = SmallEndian;
     } else if (ok && header[2] == 0 && header[3] == 0x2A) {
         endianness = BigEndian;
+    } else if (ok && accepted == TTiffHeaderKinds::TiffOrCameraRaw && IsCameraRawTiffMagic(header)) {
+        endianness = header[0] == 'I' ? SmallEndian : BigEndian;
     } else {
         ok = false;
     }
@@ -107,14 +119,14 @@ bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSu
     return ok;
 }
 
-TTiffParser::TTiffParser(TStream& stream)
+TTiffParser::TTiffParser(TStream& stream, TTiffHeaderKinds accepted)
     : FStream(&stream), FMemoryStream(dynamic_cast<TCustomMemoryStream*>(&stream)) {
-    ReadHeader();
+    ReadHeader(accepted);
 }
 
 TTiffParser::TTiffParser(std::unique_ptr<TStream> stream)
     : FStream(stream.get()), FMemoryStream(dynamic_cast<TCustomMemoryStream*>(stream.get())) {
-    ReadHeader();
+    ReadHeader(TTiffHeaderKinds::TiffOnly);
     FOwnedStream = std::move(stream);
 }
 
@@ -126,9 +138,9 @@ TTiffParser::TTiffParser(TStream& stream, int64_t basePosition, TEndianness endi
     ComputeMaxOffset();
 }
 
-void TTiffParser::ReadHeader() {
+void TTiffParser::ReadHeader(TTiffHeaderKinds accepted) {
     FBasePosition = FStream->Position();
-    if (!DetectTiffHeader(*FStream, FEndianness, true) ||
+    if (!DetectTiffHeader(*FStream, FEndianness, true, accepted) ||
         !TryReadInt32(*FStream, FEndianness, FFirstDirOffset)) {
         throw EInvalidTiffData();
     }
@@ -367,8 +379,8 @@ TFoundTiffTag::TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, IStreamPersi
     }
 }
 
-std::shared_ptr<ITiffParser> OpenTiffParser(TStream& stream) {
-    return std::make_shared<TTiffParser>(stream);
+std::shared_ptr<ITiffParser> OpenTiffParser(TStream& stream, TTiffHeaderKinds accepted) {
+    return std::make_shared<TTiffParser>(stream, accepted);
 }
 
 std::shared_ptr<ITiffParser> OpenTiffParser(std::unique_ptr<TStream> stream) {

@@ -34,6 +34,11 @@ using TTiffTagInfoDynArray = std::vector<TTiffTagInfo>;
 
 class ITiffDirectory;
 
+// The header magic numbers a reader takes. Panasonic's RW2 and Olympus' ORF raws keep the TIFF
+// layout behind numbers of their own; they are read where a whole file is loaded, never where a
+// structure is an Exif block or is about to be rewritten.
+enum class TTiffHeaderKinds : uint8_t { TiffOnly, TiffOrCameraRaw };
+
 class ITiffTag : public virtual IMetadataBlock {
 public:
     virtual uint16_t DataType() = 0;
@@ -122,9 +127,10 @@ void ReadTagDataInPieces(ITiffParser& parser, const TTiffTagInfo& info,
 
 class TTiffParser : public ITiffParser, public std::enable_shared_from_this<TTiffParser> {
 public:
-    // Reads the header at the stream's position; raises EInvalidTiffData when it is not one. The
-    // stream is borrowed: it must outlive the parser and every directory and tag made from it.
-    explicit TTiffParser(TStream& stream);
+    // Reads the header at the stream's position; raises EInvalidTiffData when it is not one of the
+    // kinds accepted. The stream is borrowed: it must outlive the parser and every directory and
+    // tag made from it.
+    explicit TTiffParser(TStream& stream, TTiffHeaderKinds accepted = TTiffHeaderKinds::TiffOnly);
     explicit TTiffParser(std::unique_ptr<TStream> stream);
     // Reads no header: the base position and byte order are given.
     TTiffParser(TStream& stream, int64_t basePosition, TEndianness endianness);
@@ -139,7 +145,7 @@ public:
                           std::shared_ptr<IFoundTiffDirectory>& directory) override;
 
 private:
-    void ReadHeader();
+    void ReadHeader(TTiffHeaderKinds accepted);
     void ComputeMaxOffset();
 
     int64_t FBasePosition = 0;
@@ -230,9 +236,12 @@ private:
 };
 
 // True when the next 4 bytes are a TIFF byte-order mark and the number 42; the byte order is
-// taken from how 42 is stored. The position moves on only on success with advanceOnSuccess.
-bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess);
-std::shared_ptr<ITiffParser> OpenTiffParser(TStream& stream);
+// taken from how 42 is stored. With TiffOrCameraRaw, the four signatures of RW2 ("IIU\0") and ORF
+// ("IIRO", "IIRS", "MMOR") pass too. The position moves on only on success with advanceOnSuccess.
+bool DetectTiffHeader(TStream& stream, TEndianness& endianness, bool advanceOnSuccess,
+                      TTiffHeaderKinds accepted = TTiffHeaderKinds::TiffOnly);
+std::shared_ptr<ITiffParser> OpenTiffParser(TStream& stream,
+                                            TTiffHeaderKinds accepted = TTiffHeaderKinds::TiffOnly);
 std::shared_ptr<ITiffParser> OpenTiffParser(std::unique_ptr<TStream> stream);
 // One directory of a structure whose header is elsewhere, such as inside a maker note.
 std::shared_ptr<IFoundTiffDirectory> ReadTiffDirectoryAt(TStream& stream, TEndianness endianness,

@@ -59,6 +59,10 @@ bool SubImagesHoldSensorData(const std::shared_ptr<ITiffParser>& parser,
 }  // namespace
 
 bool IsCameraRawTiff(TStream& stream) {
+    // RW2 and ORF say so by their header alone.
+    if (TEndianness endianness; !DetectTiffHeader(stream, endianness, false) &&
+                                DetectTiffHeader(stream, endianness, false, TTiffHeaderKinds::TiffOrCameraRaw))
+        return true;
     int64_t start = stream.Position();
     bool raw = false;
     try {
@@ -86,7 +90,8 @@ bool IsCameraRawTiff(TStream& stream) {
 }
 
 bool IsRewritableTiff(TStream& stream) {
-    if (TEndianness endianness; !DetectTiffHeader(stream, endianness, false)) return false;
+    if (TEndianness endianness; !DetectTiffHeader(stream, endianness, false, TTiffHeaderKinds::TiffOrCameraRaw))
+        return false;
     if (IsCameraRawTiff(stream)) throw ECameraRawTarget("The picture");
     return true;
 }

@@ -229,9 +229,10 @@ struct TTiffRebuildResult {
 // lay out private data that does not survive the directories being moved, so such files are not
 // rewritten; an ordinary TIFF file that merely carries a camera's maker note is no raw. The position
 // is restored; a damaged structure counts as none (the rewriter refuses it with its own message).
+// RW2 and ORF files, TIFF structures with magic numbers of their own, are raws by their header.
 bool IsCameraRawTiff(TStream& stream);
 // Whether the stream (at its position) holds a TIFF structure that a save may rewrite: false for
-// anything that is no TIFF structure, ECameraRawTarget ("The picture ...") for a camera raw.
+// anything that is no TIFF structure, ECameraRawTarget (RW2 and ORF included) ("The picture ...") for a camera raw.
 bool IsRewritableTiff(TStream& stream);
 
 // Writes the rebuilt TIFF structure of the input (at its position) at the output's position and

@@ -58,7 +58,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
             }
         }
     } else if (format == TPictureFormat::TIFF || format == TPictureFormat::RW2 || format == TPictureFormat::ORF) {
-        auto parser = OpenTiffParser(stream);
+        auto parser = OpenTiffParser(stream, TTiffHeaderKinds::TiffOrCameraRaw);
         auto directories = parser->GetEnumerator();
         std::shared_ptr<ITiffTag> tag;
         if (directories.MoveNext() && directories.Current()->LookupTag(ttXMP, tag) && tag->IsXMPBlock(true)) {

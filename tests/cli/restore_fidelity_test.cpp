@@ -12,6 +12,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exif/tiff/tag_ids.h"
@@ -19,6 +21,7 @@
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/outside_readers.h"
+#include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -154,6 +157,18 @@ struct TSampleExclusion {
 };
 
 constexpr TSampleExclusion SampleExclusions[] = {
+    // exiv2 leaves the maker note of an RW2 undecoded; exiftool compares its entries.
+    {"built/panasonic.rw2", "Exif.Panasonic.*", "maker note entries exiv2 reads in the JPEG only"},
+    {"built/panasonic.rw2", "Exif.MakerNote.ByteOrder", "maker note exiv2 reads in the JPEG only"},
+    // exiv2 makes Exif and IPTC values of its own from a packet file's XMP; the restore takes the
+    // Exif values of the exif:, tiff: and aux: properties, which stay compared.
+    {"xmp/BlueSquare.xmp", "Exif.Image.DateTime", "exiv2's conversion of xmp:ModifyDate, moved to UTC"},
+    {"xmp/BlueSquare.xmp", "Exif.Photo.DateTimeDigitized", "exiv2's conversion of xmp:CreateDate, moved to UTC"},
+    {"xmp/BlueSquare.xmp", "Exif.Image.ImageDescription", "exiv2's conversion of dc:description"},
+    {"xmp/BlueSquare.xmp", "Iptc.*", "exiv2's conversion of XMP into IPTC datasets the file does not hold"},
+    // exiftool shows no Exif data for a packet file, so every Exif value in the destination is new
+    // to it; exiv2 compares them.
+    {"xmp/BlueSquare.xmp", "EXIF:*", "exiftool reads no Exif values from a packet file"},
     // The only XMP packet of this raw is that of its sky matte (in a sub-directory), which exiftool
     // shows among the file's XMP; the file itself has none.
     {"raw/IMG_1361.dng", "XMP:XMP-x:XMPToolkit", "XMP of the sky-matte picture"},
@@ -172,6 +187,29 @@ constexpr TSampleExclusion SampleExclusions[] = {
     // exiv2 shows where a RAF's embedded JPEG lies as a directory of its own.
     {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "Exif.Image2.*", "where the RAF's embedded JPEG lies"},
 };
+
+// Keys one reader gives a sample's values under another group than it gives the destination's:
+// the source's key is compared as the destination's.
+struct TSampleGroup {
+    const char* source;
+    const char* sourcePrefix;
+    const char* destinationPrefix;
+    const char* reason;
+};
+
+constexpr TSampleGroup SampleGroups[] = {
+    {"built/panasonic.rw2", "Exif.PanasonicRaw.", "Exif.Image.", "exiv2 names an RW2's main directory so"},
+};
+
+TReadValues InDestinationGroups(TReadValues values, const std::string& source) {
+    for (auto& value : values) {
+        for (const TSampleGroup& group : SampleGroups) {
+            if (source == group.source && value.key.rfind(group.sourcePrefix, 0) == 0)
+                value.key = group.destinationPrefix + value.key.substr(std::string(group.sourcePrefix).size());
+        }
+    }
+    return values;
+}
 
 // Warnings of exiftool's validation that say where things lie, not what a value is.
 struct TToleratedWarning {
@@ -246,7 +284,23 @@ struct TSampleComplaint {
     const char* reason;
 };
 
+constexpr const char* NoExifPixelSize =
+    "the source has no Exif pixel size, and write gives none of its own";
+constexpr const char* NotInThePacket = "a sidecar's Exif data is what its packet carries, and it carries no such value";
+
 constexpr TSampleComplaint SampleComplaints[] = {
+    {"built/panasonic.rw2", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/panasonic.rw2", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"built/olympus.orf", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/olympus.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9000 ExifVersion", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9101 ComponentsConfiguration", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa000 FlashpixVersion", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required JPEG IFD0 tag 0x0213 YCbCrPositioning", NotInThePacket},
     {"jpeg/Nikon_COOLPIX_P1.jpg", "Warning: Directory NikonPreview has an unexpected next pointer; ignored.",
      "the preview directory lies past the count the note declares, where exiv2 cannot read it in the "
      "source at all (an error); carried whole, it reads, and its next pointer is the camera's"},
@@ -402,7 +456,7 @@ struct TFidelityCase {
 
 // Every sample that restore takes as a source, restored and written into a JPEG file; a few written
 // into TIFF files of either byte order. (image01137.jpg holds no Exif data, which both commands
-// refuse.)
+// refuse.) Names under "built/" are sources the test builds (see BuiltSources).
 constexpr const char* Sources[] = {
     "jpeg/35-empty.jpg",
     "jpeg/BlueSquare.jpg",
@@ -430,10 +484,15 @@ constexpr const char* Sources[] = {
     "png/ReaganSmallPng.png",
     "webp/exiv2-bug1199.webp",
     "built/Fujifilm_FinePix6900ZOOM_raf.raf",
+    "built/panasonic.rw2",
+    "built/olympus.orf",
+    "built/olympus-big-endian.orf",
+    "xmp/BlueSquare.xmp",
 };
 
-// Sources of formats no sample is at hand for, built from a sample into the test's folder; their
-// names in Sources begin with "built/".
+// Sources of formats no sample is at hand for, built into the test's folder (from a sample where
+// one is named); their names in Sources begin with "built/". RW2 and ORF are TIFF structures
+// behind their own headers.
 struct TBuiltSource {
     const char* name;
     const char* from;
@@ -443,6 +502,10 @@ struct TBuiltSource {
 constexpr TBuiltSource BuiltSources[] = {
     {"built/Fujifilm_FinePix6900ZOOM_raf.raf", "jpeg/Fujifilm_FinePix6900ZOOM.jpg",
      [](const Bytes& jpeg) { return test::RafAround(test::RafPreviewOf(jpeg)); }},
+    {"built/panasonic.rw2", nullptr, [](const Bytes&) { return test::CameraRawWithMagic(test::RW2Signature); }},
+    {"built/olympus.orf", nullptr, [](const Bytes&) { return test::CameraRawWithMagic(test::ORFSignature); }},
+    {"built/olympus-big-endian.orf", nullptr,
+     [](const Bytes&) { return test::CameraRawWithMagic(test::ORFBigEndianSignature); }},
 };
 
 // The sample itself, or the source built into the folder.
@@ -450,7 +513,7 @@ fs::path SourceFile(const std::string& source, const fs::path& folder) {
     for (const TBuiltSource& built : BuiltSources) {
         if (source != built.name) continue;
         const fs::path file = folder / fs::path(source).filename();
-        test::WriteFile(file, built.build(test::ReadFile(test::CorpusDir() / built.from)));
+        test::WriteFile(file, built.build(built.from != nullptr ? test::ReadFile(test::CorpusDir() / built.from) : Bytes{}));
         return file;
     }
     return test::CorpusDir() / source;
@@ -478,6 +541,8 @@ std::string CaseName(const TFidelityCase& c) {
     std::string name = c.command == ECommand::Restore ? "Restore_" : "Write_";
     for (char ch : fs::path(c.source).stem().string())
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    // A sidecar shares its name with the picture it was written for.
+    if (fs::path(c.source).extension() == ".xmp") name += "_Sidecar";
     if (c.target == ETarget::LittleEndianTiff) name += "_IntoTiffII";
     if (c.target == ETarget::BigEndianTiff) name += "_IntoTiffMM";
     return name;
@@ -489,7 +554,8 @@ void PrintTo(const TFidelityCase& c, std::ostream* os) {
 
 bool IsTiffBased(const fs::path& file) {
     const std::string extension = file.extension().string();
-    return extension == ".tiff" || extension == ".tif" || extension == ".dng";
+    return extension == ".tiff" || extension == ".tif" || extension == ".dng" || extension == ".rw2" ||
+           extension == ".orf";
 }
 
 // An 8 x 8 black-and-white picture in one strip, no metadata: what an editor's plain TIFF holds.
@@ -531,7 +597,8 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
-    const TReadValues exiv2Source = test::Exiv2Values(source), exiftoolSource = test::ExiftoolValues(source);
+    const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),
+                      exiftoolSource = test::ExiftoolValues(source);
     // Every source has Exif data; a reader that shows none of it has not been understood.
     auto measured = [&](const TReadValues& values) {
         return std::any_of(values.begin(), values.end(),

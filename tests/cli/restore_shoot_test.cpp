@@ -16,6 +16,7 @@
 #include "exif/model/exif_data.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
+#include "support/raw_fixtures.h"
 #include "support/shell.h"
 #include "support/test_support.h"
 
@@ -159,6 +160,33 @@ TEST(RestoreShoot, DryRunChangesNothingAndStrictFailsForAnEditWithoutAnOriginal)
     EXPECT_EQ(test::RunCli({"restore", "--recursive", originals.string(), edits.string()}).status, 2)
         << "the pairing options need --pair";
     EXPECT_EQ(test::RunCli({"restore", "--pair", (dir / "missing").string(), edits.string()}).status, 1);
+}
+
+// A raw's sidecar goes with it: the edit gets the raw's Exif data and the sidecar's packet.
+TEST(RestoreShoot, ASidecarBesideARawGivesTheEditItsPacket) {
+    test::TScratchDir dir;
+    const fs::path originals = dir / "originals", edits = dir / "edits";
+    fs::create_directories(originals);
+    fs::create_directories(edits);
+    test::WriteFile(originals / "P1000042.RW2", test::CameraRawWithMagic(test::RW2Signature));
+    test::WriteFile(originals / "P1000042.XMP",
+                    test::BytesOf("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                  "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Label=\"Red\" "
+                                  "xmp:Rating=\"4\"/></rdf:RDF></x:xmpmeta>"));
+    test::WriteFile(edits / "P1000042-edit.jpg", test::EncodePicture(test::Ramps(64, 48)));
+
+    test::TRun plan = test::RunCli({"restore", "--pair", "--dry-run", originals.string(), edits.string()});
+    EXPECT_EQ(plan.out, (edits / "P1000042-edit.jpg").string() + ": from " + (originals / "P1000042.RW2").string() +
+                            " with " + (originals / "P1000042.XMP").string() + "\n");
+    json planned =
+        json::parse(test::RunCli({"restore", "--pair", "--dry-run", "--json", originals.string(), edits.string()}).out);
+    EXPECT_EQ(planned["pairs"][0]["sidecar"], (originals / "P1000042.XMP").string());
+
+    test::TRun run = test::RunCli({"restore", "--pair", "--quiet", originals.string(), edits.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string edit = test::ShellQuote((edits / "P1000042-edit.jpg").string());
+    EXPECT_EQ(test::RunCommand("exiv2 -q -K Exif.Image.Make -K Xmp.xmp.Label -Pv " + edit).out, "Panasonic\nRed\n");
 }
 
 timespec ModificationTime(const fs::path& file) {

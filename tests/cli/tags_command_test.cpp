@@ -6,11 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "exif/model/exif_section.h"
 #include "exif/platform/text.h"
 #include "exif/tiff/tag_ids.h"
 #include "support/cli_runner.h"
+#include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -245,6 +248,31 @@ TEST(TagsCommand, AFileWithoutExifGivesEmptySections) {
         EXPECT_TRUE(section["loadErrors"].empty()) << name;
     }
     EXPECT_EQ(json["endianness"], "little");
+}
+
+// A sidecar holds its packet alone: the Exif values its properties carry are a restore's to take,
+// not what the file holds.
+TEST(TagsCommand, ASidecarShowsItsPacketAndNoExifData) {
+    const std::string sidecar = (test::CorpusDir() / "xmp" / "BlueSquare.xmp").string();
+    auto run = test::RunCli({"tags", "--json", sidecar});
+    EXPECT_EQ(run.status, 0);
+    auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["format"], "xmp");
+    EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"xmp"}));
+    for (const auto& [name, section] : json["sections"].items()) EXPECT_TRUE(section["tags"].empty()) << name;
+    EXPECT_TRUE(json["error"].is_null());
+}
+
+TEST(TagsCommand, NamesTheRawsReadAsTiffStructures) {
+    test::TScratchDir dir;
+    for (const auto& [name, signature] :
+         {std::pair{"shot.rw2", test::RW2Signature}, std::pair{"shot.orf", test::ORFBigEndianSignature}}) {
+        test::WriteFile(dir / name, test::CameraRawWithMagic(signature));
+        auto json = nlohmann::json::parse(test::RunCli({"tags", "--json", (dir / name).string()}).out);
+        EXPECT_EQ(json["format"], std::string(name).substr(5)) << name;
+        EXPECT_EQ(json["metadataInSource"], nlohmann::json::array({"exif"}));
+        EXPECT_FALSE(json["makerNote"].is_null());
+    }
 }
 
 TEST(TagsCommand, FindsTheMakerNoteClassTheDetectionRulesGive) {

@@ -12,6 +12,7 @@
 #include "exif/platform/exceptions.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
+#include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -23,7 +24,15 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::TScratchDir;
 
-enum class TFixture { Jpeg, Dng, SensorRaw, MakerNoteTiff, Tiff, Psd, Text, Link };
+enum class TFixture { Jpeg, Dng, SensorRaw, MakerNoteTiff, Tiff, Psd, Rw2, Orf, Cr3, Raf, Heif, Png, Xmp, Text, Link };
+
+// The first box of an ISO media file, with its major brand.
+Bytes FileTypeBox(std::string_view brand) {
+    Bytes box = {0, 0, 0, 16};
+    for (std::string_view part : {std::string_view("ftyp"), brand, std::string_view("\0\0\0\0", 4)})
+        box.insert(box.end(), part.begin(), part.end());
+    return box;
+}
 
 Bytes ContentOf(TFixture fixture) {
     switch (fixture) {
@@ -43,6 +52,21 @@ Bytes ContentOf(TFixture fixture) {
             return test::BuildTiff(false, {{{{ttImageWidth, 3, 1, test::Shorts({8})}}}});
         case TFixture::Psd:
             return test::PsdFile({});
+        case TFixture::Rw2:
+            return test::CameraRawWithMagic(test::RW2Signature);
+        case TFixture::Orf:
+            return test::CameraRawWithMagic(test::ORFSignature);
+        case TFixture::Cr3:
+            return FileTypeBox("crx ");
+        case TFixture::Raf:
+            return test::BytesOf("FUJIFILMCCD-RAW 0201FF383501");
+        case TFixture::Heif:
+            return FileTypeBox("heic");
+        case TFixture::Png:
+            return test::BytesOf("\x89PNG\r\n\x1A\n");
+        case TFixture::Xmp:
+            return test::BytesOf("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+                                 "xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"w\"?>");
         case TFixture::Text:
         case TFixture::Link:
             break;
@@ -68,7 +92,8 @@ void Make(const TScratchDir& dir, const std::vector<TFile>& files) {
     }
 }
 
-// A plan as lines, with paths relative to the scratch folder: "ORIGINAL <- EDIT, EDIT" for each pair,
+// A plan as lines, with paths relative to the scratch folder: "ORIGINAL <- EDIT, EDIT" for each pair
+// (and " + SIDECAR" when it has one),
 // then "EDIT: REASON" for each edit left without an original.
 std::vector<std::string> Describe(const TShootPlan& plan, const fs::path& root) {
     auto relative = [&](const std::string& path) { return fs::path(path).lexically_relative(root).string(); };
@@ -77,6 +102,7 @@ std::vector<std::string> Describe(const TShootPlan& plan, const fs::path& root) 
         std::string line = relative(pair.Original) + " <-";
         for (size_t i = 0; i < pair.Edits.size(); ++i)
             line += (i == 0 ? " " : ", ") + relative(pair.Edits[i]);
+        if (!pair.Sidecar.empty()) line += " + " + relative(pair.Sidecar);
         lines.push_back(line);
     }
     for (const TUnpairedEdit& unpaired : plan.Unpaired)
@@ -174,6 +200,69 @@ INSTANTIATE_TEST_SUITE_P(
             "e",
             false,
             {"o/IMG_1.dng <- e/IMG_1-edit.jpg", "o/IMG_2.CR2 <- e/IMG_2.jpg", "o/IMG_3.jpg <- e/IMG_3.jpg"}},
+        TPairingCase{"RawsInEveryLayoutWinOverHeifOverJpegOverTheRestOverASidecar",
+                     {{"o/A.RW2", F::Rw2},
+                      {"o/A.HEIC", F::Heif},
+                      {"o/B.ORF", F::Orf},
+                      {"o/B.jpg", F::Jpeg},
+                      {"o/C.CR3", F::Cr3},
+                      {"o/C.heic", F::Heif},
+                      {"o/D.RAF", F::Raf},
+                      {"o/D.png", F::Png},
+                      {"o/E.heif", F::Heif},
+                      {"o/E.jpg", F::Jpeg},
+                      {"o/F.png", F::Png},
+                      {"o/F.xmp", F::Xmp},
+                      {"o/G.jpg", F::Jpeg},
+                      {"o/G.xmp", F::Xmp},
+                      {"e/A.jpg", F::Jpeg},
+                      {"e/B.jpg", F::Jpeg},
+                      {"e/C.jpg", F::Jpeg},
+                      {"e/D.jpg", F::Jpeg},
+                      {"e/E.jpg", F::Jpeg},
+                      {"e/F.jpg", F::Jpeg},
+                      {"e/G-edit.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/A.RW2 <- e/A.jpg", "o/B.ORF <- e/B.jpg", "o/C.CR3 <- e/C.jpg", "o/D.RAF <- e/D.jpg",
+                      "o/E.heif <- e/E.jpg", "o/F.png <- e/F.jpg", "o/G.jpg <- e/G-edit.jpg"}},
+        TPairingCase{"ASidecarBesideARawJoinsIt",
+                     {{"o/IMG_1.CR3", F::Cr3},
+                      {"o/IMG_1.xmp", F::Xmp},
+                      {"o/IMG_2.ORF", F::Orf},
+                      {"o/img_2.XMP", F::Xmp},
+                      {"o/IMG_3.RAF", F::Raf},
+                      {"o/IMG_3.xmp", F::Xmp},
+                      {"o/IMG_3.RAF.xmp", F::Xmp},
+                      {"o/IMG_4.CR2", F::SensorRaw},
+                      {"o/IMG_4.xmp", F::Text},
+                      {"e/IMG_1-edit.jpg", F::Jpeg},
+                      {"e/IMG_2.jpg", F::Jpeg},
+                      {"e/IMG_3.jpg", F::Jpeg},
+                      {"e/IMG_4.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     false,
+                     // The one named after the whole raw is the raw's; the other is an original
+                     // of its own, which the raw outranks.
+                     {"o/IMG_1.CR3 <- e/IMG_1-edit.jpg + o/IMG_1.xmp", "o/IMG_2.ORF <- e/IMG_2.jpg + o/img_2.XMP",
+                      "o/IMG_3.RAF <- e/IMG_3.jpg + o/IMG_3.RAF.xmp", "o/IMG_4.CR2 <- e/IMG_4.jpg"}},
+        TPairingCase{"ASidecarAloneIsAnOriginal",
+                     {{"o/IMG_5.xmp", F::Xmp},
+                      {"o/sub/IMG_6.DNG", F::Dng},
+                      {"o/IMG_6.xmp", F::Xmp},
+                      {"o/IMG_7.jpg", F::Jpeg},
+                      {"o/IMG_7.xmp", F::Xmp},
+                      {"e/IMG_5-edit.jpg", F::Jpeg},
+                      {"e/IMG_6.jpg", F::Jpeg},
+                      {"e/IMG_7.jpg", F::Jpeg}},
+                     "o",
+                     "e",
+                     true,
+                     // A sidecar beside a picture that is no raw, or in another folder than the
+                     // raw, stays apart.
+                     {"o/IMG_5.xmp <- e/IMG_5-edit.jpg", "o/IMG_6.xmp <- e/IMG_6.jpg", "o/IMG_7.jpg <- e/IMG_7.jpg"}},
         TPairingCase{"OriginalsOfOneKindAndNameAreAmbiguous",
                      {{"o/IMG_4.tif", F::Tiff},
                       {"o/IMG_4.psd", F::Psd},
@@ -420,6 +509,13 @@ TEST(ShootPairing, OriginalKindsByContent) {
                {"plain.dng", F::Tiff},
                {"exported.tif", F::MakerNoteTiff},
                {"layers.jpg", F::Psd},
+               {"panasonic.raw", F::Rw2},
+               {"olympus.raw", F::Orf},
+               {"canon.jpg", F::Cr3},
+               {"fujifilm.raw", F::Raf},
+               {"phone.jpg", F::Heif},
+               {"screen.jpg", F::Png},
+               {"sidecar.txt", F::Xmp},
                {"notes.jpg", F::Text},
                {"link.jpg", F::Link, "raw.cr2"},
                {"folder/x.jpg", F::Jpeg}});
@@ -434,6 +530,13 @@ TEST(ShootPairing, OriginalKindsByContent) {
         {"plain.dng", TOriginalKind::Other},
         {"exported.tif", TOriginalKind::Other},
         {"layers.jpg", TOriginalKind::Other},
+        {"panasonic.raw", TOriginalKind::Raw},
+        {"olympus.raw", TOriginalKind::Raw},
+        {"canon.jpg", TOriginalKind::Raw},
+        {"fujifilm.raw", TOriginalKind::Raw},
+        {"phone.jpg", TOriginalKind::Heif},
+        {"screen.jpg", TOriginalKind::Other},
+        {"sidecar.txt", TOriginalKind::Sidecar},
         {"notes.jpg", std::nullopt},
         {"link.jpg", TOriginalKind::Raw},
         {"empty.jpg", std::nullopt},

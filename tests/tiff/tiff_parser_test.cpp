@@ -63,6 +63,58 @@ INSTANTIATE_TEST_SUITE_P(
                     THeaderCase{"WrongMark", {'I', 'M', 0x2A, 0, 8, 0, 0, 0}, false, false, SmallEndian, 0}),
     [](const auto& tc) { return tc.param.name; });
 
+// The raws that keep the TIFF layout behind numbers of their own are read only when asked for.
+struct TRawHeaderCase {
+    const char* name;
+    Bytes bytes;
+    bool raw;
+    TEndianness endianness;
+};
+
+class CameraRawHeader : public testing::TestWithParam<TRawHeaderCase> {};
+
+TEST_P(CameraRawHeader, IsReadOnlyWhereRawsAreAccepted) {
+    const auto& c = GetParam();
+    auto stream = StreamOf(c.bytes);
+    TEndianness order = c.endianness == BigEndian ? SmallEndian : BigEndian;
+    EXPECT_FALSE(DetectTiffHeader(*stream, order, true));
+    EXPECT_THROW(OpenTiffParser(*stream), EInvalidTiffData);
+    ASSERT_EQ(stream->Position(), 0);
+    EXPECT_EQ(DetectTiffHeader(*stream, order, false, TTiffHeaderKinds::TiffOrCameraRaw), c.raw);
+    EXPECT_EQ(stream->Position(), 0);
+    if (!c.raw) {
+        EXPECT_THROW(OpenTiffParser(*stream, TTiffHeaderKinds::TiffOrCameraRaw), EInvalidTiffData);
+        return;
+    }
+    EXPECT_EQ(order, c.endianness);
+    auto parser = OpenTiffParser(*stream, TTiffHeaderKinds::TiffOrCameraRaw);
+    EXPECT_EQ(parser->Endianness(), c.endianness);
+    auto directories = parser->GetEnumerator();
+    ASSERT_TRUE(directories.MoveNext());
+    EXPECT_EQ(directories.Current()->Count(), 1);
+}
+
+// One directory with one entry (an image width of 8) behind the header's first four bytes.
+Bytes WithHeader(const char (&start)[5]) {
+    const bool big = start[0] == 'M';
+    Bytes file = BuildTiff(big, {{{{256, tdShort, 1, test::Shorts({8})}}}});
+    std::copy(start, start + 4, file.begin());
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraRawHeader,
+    testing::Values(TRawHeaderCase{"Panasonic", WithHeader("IIU\0"), true, SmallEndian},
+                    TRawHeaderCase{"Olympus", WithHeader("IIRO"), true, SmallEndian},
+                    TRawHeaderCase{"OlympusS", WithHeader("IIRS"), true, SmallEndian},
+                    TRawHeaderCase{"OlympusBigEndian", WithHeader("MMOR"), true, BigEndian},
+                    // Only the four signatures: other numbers, and the raws' numbers in the other
+                    // byte order, are no header.
+                    TRawHeaderCase{"PanasonicBigEndian", WithHeader("MM\0U"), false, BigEndian},
+                    TRawHeaderCase{"OlympusLittleEndianMark", WithHeader("MMRO"), false, BigEndian},
+                    TRawHeaderCase{"OtherNumber", WithHeader("IIUU"), false, SmallEndian}),
+    [](const auto& tc) { return tc.param.name; });
+
 TEST(TiffHeader, AnOwnedStreamIsFreedWhenTheHeaderIsBad) {
     EXPECT_THROW(OpenTiffParser(StreamOf({'X', 'X'})), EInvalidTiffData);
 }

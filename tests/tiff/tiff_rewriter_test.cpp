@@ -12,6 +12,7 @@
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/tiff/tag_ids.h"
+#include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 #include "support/tiff_layout.h"
@@ -994,6 +995,17 @@ TEST_P(CameraRaw, IsToldByItsContentAndTheStreamStaysWhereItWas) {
     EXPECT_EQ(stream->Position(), 0);
 }
 
+TEST(CameraRaw, RawsWithHeadersOfTheirOwnAreRefusedAsTargets) {
+    for (std::string_view signature : {test::RW2Signature, test::ORFSignature, test::ORFSignatureS,
+                                       test::ORFBigEndianSignature}) {
+        auto stream = StreamOf(test::CameraRawWithMagic(signature));
+        EXPECT_THROW(IsRewritableTiff(*stream), ECameraRawTarget) << signature;
+        EXPECT_EQ(stream->Position(), 0);
+    }
+    EXPECT_TRUE(IsRewritableTiff(*StreamOf(MainDirectory(2))));
+    EXPECT_FALSE(IsRewritableTiff(*StreamOf(test::BytesOf("IIUX not a raw"))));
+}
+
 Bytes FirstBytes(Bytes bytes, size_t count) {
     bytes.resize(count);
     return bytes;
@@ -1041,6 +1053,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {ttSubIFDs, tdLong, 1, {}, -1, 0xFFFFFF00u}}}})},
                    false},
         std::tuple{test::TNamedBytes{"CutShortDng", FirstBytes(DngSample(), 12)}, false},
+        std::tuple{test::TNamedBytes{"PanasonicRW2", test::CameraRawWithMagic(test::RW2Signature)}, true},
+        std::tuple{test::TNamedBytes{"OlympusORF", test::CameraRawWithMagic(test::ORFSignature)}, true},
+        std::tuple{test::TNamedBytes{"OlympusORFBigEndian", test::CameraRawWithMagic(test::ORFBigEndianSignature)},
+                   true},
+        // The header alone says so; nothing behind it needs to be read.
+        std::tuple{test::TNamedBytes{"OlympusHeaderAlone", test::BytesOf("IIRS")}, true},
         std::tuple{test::TNamedBytes{"NoTiffAtAll", test::BytesOf("not a picture")}, false}),
     [](const auto& param) { return std::string(std::get<0>(param.param).name); });
 
