@@ -102,7 +102,7 @@ int RunSegments(const TFileCommandOptions& options) {
         TFileStream stream(options.FileName, fmOpenRead | fmShareDenyWrite);
         // A picture of another kind is named, rather than called a bad JPEG.
         if (const TPictureFormat format = DetectPictureFormat(stream);
-            format != TPictureFormat::JPEG && format != TPictureFormat::Unknown) {
+            format != pfJPEG && format != pfUnknown) {
             throw EUnsupportedGraphicFormat(std::string("not a JPEG file (format: ") + PictureFormatTitle(format) +
                                             "); segments reads JPEG files only");
         }

@@ -16,7 +16,7 @@ using namespace lumivo::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TUserMemoryStream stream(data, static_cast<int64_t>(size));
-    if (DetectPictureFormat(stream) != TPictureFormat::XMP) return 0;
+    if (DetectPictureFormat(stream) != pfXMP) return 0;
     TContainerMetadata found;
     if (!Tolerating([&] { found = ReadXMPSidecar(stream); })) return 0;
     Require(found.XMP.size() == size && found.Exif.empty() && found.IPTC.empty(),

@@ -7,12 +7,12 @@ namespace lumivo {
 TContainerMetadata ReadContainerMetadata(TStream& stream, TPictureFormat format) {
     stream.SetPosition(0);
     switch (format) {
-        case TPictureFormat::HEIF: return ReadHEIFMetadata(stream);
-        case TPictureFormat::CR3: return ReadCR3Metadata(stream);
-        case TPictureFormat::RAF: return ReadRAFMetadata(stream);
-        case TPictureFormat::PNG: return ReadPNGMetadata(stream);
-        case TPictureFormat::WebP: return ReadWebPMetadata(stream);
-        case TPictureFormat::XMP: return ReadXMPSidecar(stream);
+        case pfHEIF: return ReadHEIFMetadata(stream);
+        case pfCR3: return ReadCR3Metadata(stream);
+        case pfRAF: return ReadRAFMetadata(stream);
+        case pfPNG: return ReadPNGMetadata(stream);
+        case pfWebP: return ReadWebPMetadata(stream);
+        case pfXMP: return ReadXMPSidecar(stream);
         default: break;
     }
     throw EUnsupportedGraphicFormat();

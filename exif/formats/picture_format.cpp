@@ -30,9 +30,9 @@ uint32_t BigEndian32(std::string_view bytes) {
 // An ISO media file starts with its 'ftyp' box: size, type, major brand, minor version, and the
 // compatible brands up to the box's end.
 TPictureFormat IsoMediaFormat(std::string_view head) {
-    if (head.size() < 16 || head.substr(4, 4) != "ftyp") return TPictureFormat::Unknown;
+    if (head.size() < 16 || head.substr(4, 4) != "ftyp") return pfUnknown;
     const uint32_t boxSize = BigEndian32(head);
-    if (boxSize < 16) return TPictureFormat::Unknown;
+    if (boxSize < 16) return pfUnknown;
     const std::string_view brands = head.substr(8, std::min<size_t>(boxSize, head.size()) - 8);
     auto hasBrand = [&](std::string_view brand) {
         if (brands.substr(0, 4) == brand) return true;
@@ -40,11 +40,11 @@ TPictureFormat IsoMediaFormat(std::string_view head) {
             if (brands.substr(at, 4) == brand) return true;
         return false;
     };
-    if (brands.substr(0, 4) == "crx ") return TPictureFormat::CR3;
+    if (brands.substr(0, 4) == "crx ") return pfCR3;
     constexpr std::array heifBrands = {"heic"sv, "heix"sv, "heim"sv, "heis"sv, "hevc"sv, "hevx"sv,
                                        "mif1"sv, "msf1"sv, "avif"sv, "avis"sv};
-    if (std::any_of(heifBrands.begin(), heifBrands.end(), hasBrand)) return TPictureFormat::HEIF;
-    return TPictureFormat::Unknown;
+    if (std::any_of(heifBrands.begin(), heifBrands.end(), hasBrand)) return pfHEIF;
+    return pfUnknown;
 }
 
 bool IsBlank(char c) {
@@ -78,29 +78,29 @@ TPictureFormat DetectPictureFormat(TStream& stream) {
     char buffer[XMPHeadSize];
     const int64_t read = stream.Read(buffer, HeadSize);
     std::string_view head(buffer, static_cast<size_t>(std::max<int64_t>(read, 0)));
-    TPictureFormat format = TPictureFormat::Unknown;
+    TPictureFormat format = pfUnknown;
     if (StartsWith(head, JPEGFileSignature)) {
-        format = TPictureFormat::JPEG;
+        format = pfJPEG;
     } else if (StartsWith(head, PSDSignature)) {
-        format = TPictureFormat::PSD;
+        format = pfPSD;
     } else if (StartsWith(head, "II\x2A\0"sv) || StartsWith(head, "MM\0\x2A"sv)) {
-        format = TPictureFormat::TIFF;
+        format = pfTIFF;
     } else if (StartsWith(head, "IIU\0"sv)) {
-        format = TPictureFormat::RW2;
+        format = pfRW2;
     } else if (StartsWith(head, "IIRO"sv) || StartsWith(head, "IIRS"sv) || StartsWith(head, "MMOR"sv)) {
-        format = TPictureFormat::ORF;
+        format = pfORF;
     } else if (StartsWith(head, "FUJIFILMCCD-RAW "sv)) {
-        format = TPictureFormat::RAF;
+        format = pfRAF;
     } else if (StartsWith(head, "\x89PNG\r\n\x1A\n"sv)) {
-        format = TPictureFormat::PNG;
+        format = pfPNG;
     } else if (head.size() >= 12 && StartsWith(head, "RIFF"sv) && head.substr(8, 4) == "WEBP") {
-        format = TPictureFormat::WebP;
-    } else if (TPictureFormat iso = IsoMediaFormat(head); iso != TPictureFormat::Unknown) {
+        format = pfWebP;
+    } else if (TPictureFormat iso = IsoMediaFormat(head); iso != pfUnknown) {
         format = iso;
     } else if (read > 0) {
         const int64_t more = stream.Read(buffer + read, XMPHeadSize - read);
         if (IsXMPText(std::string_view(buffer, static_cast<size_t>(read + std::max<int64_t>(more, 0)))))
-            format = TPictureFormat::XMP;
+            format = pfXMP;
     }
     stream.SetPosition(start);
     return format;
@@ -108,48 +108,48 @@ TPictureFormat DetectPictureFormat(TStream& stream) {
 
 const char* PictureFormatName(TPictureFormat format) {
     switch (format) {
-        case TPictureFormat::JPEG: return "jpeg";
-        case TPictureFormat::PSD: return "psd";
-        case TPictureFormat::TIFF: return "tiff";
-        case TPictureFormat::HEIF: return "heif";
-        case TPictureFormat::CR3: return "cr3";
-        case TPictureFormat::RAF: return "raf";
-        case TPictureFormat::RW2: return "rw2";
-        case TPictureFormat::ORF: return "orf";
-        case TPictureFormat::PNG: return "png";
-        case TPictureFormat::WebP: return "webp";
-        case TPictureFormat::XMP: return "xmp";
-        case TPictureFormat::Unknown: break;
+        case pfJPEG: return "jpeg";
+        case pfPSD: return "psd";
+        case pfTIFF: return "tiff";
+        case pfHEIF: return "heif";
+        case pfCR3: return "cr3";
+        case pfRAF: return "raf";
+        case pfRW2: return "rw2";
+        case pfORF: return "orf";
+        case pfPNG: return "png";
+        case pfWebP: return "webp";
+        case pfXMP: return "xmp";
+        case pfUnknown: break;
     }
     return nullptr;
 }
 
 const char* PictureFormatTitle(TPictureFormat format) {
     switch (format) {
-        case TPictureFormat::JPEG: return "JPEG";
-        case TPictureFormat::PSD: return "Photoshop (PSD)";
-        case TPictureFormat::TIFF: return "TIFF";
-        case TPictureFormat::HEIF: return "HEIF";
-        case TPictureFormat::CR3: return "CR3";
-        case TPictureFormat::RAF: return "RAF";
-        case TPictureFormat::RW2: return "RW2";
-        case TPictureFormat::ORF: return "ORF";
-        case TPictureFormat::PNG: return "PNG";
-        case TPictureFormat::WebP: return "WebP";
-        case TPictureFormat::XMP: return "XMP sidecar";
-        case TPictureFormat::Unknown: break;
+        case pfJPEG: return "JPEG";
+        case pfPSD: return "Photoshop (PSD)";
+        case pfTIFF: return "TIFF";
+        case pfHEIF: return "HEIF";
+        case pfCR3: return "CR3";
+        case pfRAF: return "RAF";
+        case pfRW2: return "RW2";
+        case pfORF: return "ORF";
+        case pfPNG: return "PNG";
+        case pfWebP: return "WebP";
+        case pfXMP: return "XMP sidecar";
+        case pfUnknown: break;
     }
     return "unknown";
 }
 
 bool IsContainerFormat(TPictureFormat format) {
     switch (format) {
-        case TPictureFormat::HEIF:
-        case TPictureFormat::CR3:
-        case TPictureFormat::RAF:
-        case TPictureFormat::PNG:
-        case TPictureFormat::WebP:
-        case TPictureFormat::XMP:
+        case pfHEIF:
+        case pfCR3:
+        case pfRAF:
+        case pfPNG:
+        case pfWebP:
+        case pfXMP:
             return true;
         default:
             return false;

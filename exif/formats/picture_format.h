@@ -7,7 +7,7 @@
 
 namespace lumivo {
 
-enum class TPictureFormat : uint8_t { Unknown, JPEG, PSD, TIFF, HEIF, CR3, RAF, RW2, ORF, PNG, WebP, XMP };
+enum TPictureFormat : uint8_t { pfUnknown, pfJPEG, pfPSD, pfTIFF, pfHEIF, pfCR3, pfRAF, pfRW2, pfORF, pfPNG, pfWebP, pfXMP };
 
 // Looks at the stream from its position, which it keeps. HEIF covers AVIF (both are HEIF brands);
 // TIFF covers the raws built on plain TIFF (DNG, CR2, NEF, ARW, PEF); XMP is a bare packet file

@@ -25,7 +25,7 @@ std::string At(int64_t offset) {
 }  // namespace
 
 void RaisePNGDamage(const std::string& what) {
-    throw EInvalidContainer(PictureFormatTitle(TPictureFormat::PNG), what);
+    throw EInvalidContainer(PictureFormatTitle(pfPNG), what);
 }
 
 TPNGChunkReader::TPNGChunkReader(TStream& stream)

@@ -25,7 +25,7 @@ constexpr int64_t JPEGOffsetAt = 84;
 constexpr int64_t HeaderSize = 92;
 
 [[noreturn]] void RaiseRAFDamage(const std::string& what) {
-    throw EInvalidContainer(PictureFormatTitle(TPictureFormat::RAF), what);
+    throw EInvalidContainer(PictureFormatTitle(pfRAF), what);
 }
 
 std::vector<uint8_t> PayloadAfter(IMetadataBlock& segment, std::string_view signature) {

@@ -23,7 +23,7 @@ constexpr int64_t RIFFHeaderSize = 12;
 constexpr int64_t MaxWebPSize = 256 * 1024 * 1024;
 
 [[noreturn]] void RaiseWebPDamage(const std::string& what) {
-    throw EInvalidContainer(PictureFormatTitle(TPictureFormat::WebP), what);
+    throw EInvalidContainer(PictureFormatTitle(pfWebP), what);
 }
 
 struct TMuxDeleter {

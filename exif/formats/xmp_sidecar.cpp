@@ -15,7 +15,7 @@ constexpr int64_t MaxXMPSidecarSize = int64_t{32} << 20;
 TContainerMetadata ReadXMPSidecar(TStream& stream) {
     const int64_t size = stream.Size() - stream.Position();
     if (size > MaxXMPSidecarSize)
-        throw EInvalidContainer(PictureFormatTitle(TPictureFormat::XMP), "the packet is larger than 32 MiB");
+        throw EInvalidContainer(PictureFormatTitle(pfXMP), "the packet is larger than 32 MiB");
     TContainerMetadata found;
     if (size <= 0) return found;
     found.XMP.resize(static_cast<size_t>(size));

@@ -58,13 +58,13 @@ std::shared_ptr<ITiffTag> FindIPTCInTIFF(TStream& stream) {
 std::shared_ptr<IMetadataBlock> FindIPTCBlock(TStream& stream, bool& isPicture) {
     isPicture = true;
     switch (const TPictureFormat format = DetectPictureFormat(stream)) {
-        case TPictureFormat::JPEG: return FindIPTCInJPEG(stream);
-        case TPictureFormat::PSD: return FindIPTCInPSD(stream);
-        case TPictureFormat::TIFF:
-        case TPictureFormat::RW2:
-        case TPictureFormat::ORF:
+        case pfJPEG: return FindIPTCInJPEG(stream);
+        case pfPSD: return FindIPTCInPSD(stream);
+        case pfTIFF:
+        case pfRW2:
+        case pfORF:
             return FindIPTCInTIFF(stream);
-        case TPictureFormat::Unknown: break;
+        case pfUnknown: break;
         default: {
             const TContainerMetadata found = ReadContainerMetadata(stream, format);
             return found.IPTC.empty() ? nullptr : CopyToMetadataBlock(found.IPTC);

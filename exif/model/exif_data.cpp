@@ -66,7 +66,7 @@ bool TExifData::LoadFromGraphic(TStream& stream) {
             }
         };
         switch (DetectPictureFormat(stream)) {
-            case TPictureFormat::JPEG: {
+            case pfJPEG: {
                 std::vector<std::shared_ptr<IMetadataBlock>> extension;
                 for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
                     if (ReadXMPExtensionPart(*segment)) {
@@ -78,19 +78,19 @@ bool TExifData::LoadFromGraphic(TStream& stream) {
                 XMPPacket().SetExtensionParts(std::move(extension));
                 break;
             }
-            case TPictureFormat::PSD: {
+            case pfPSD: {
                 TPSDInfo info;
                 for (const auto& block : ScanPSDResourceBlocks(stream, info)) take(block);
                 break;
             }
-            case TPictureFormat::TIFF:
-            case TPictureFormat::RW2:
-            case TPictureFormat::ORF:
+            case pfTIFF:
+            case pfRW2:
+            case pfORF:
                 LoadTiffStructure(stream, true);
                 if (!Empty()) FMetadataInSource.Include(mkExif);
                 if (!XMPPacket().Empty()) FMetadataInSource.Include(mkXMP);
                 break;
-            case TPictureFormat::Unknown:
+            case pfUnknown:
                 recognised = false;
                 break;
             default: {

@@ -75,7 +75,7 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
     reading([&] {
         loaded = probe.LoadFromGraphic(stream);
         stream.SetPosition(0);
-        FIsSidecar = loaded && DetectPictureFormat(stream) == TPictureFormat::XMP;
+        FIsSidecar = loaded && DetectPictureFormat(stream) == pfXMP;
     });
     if (FIsSidecar) LoadExifFromXMP(probe);
     // A sidecar is worth its packet even when it carries no Exif value.
@@ -101,7 +101,7 @@ TRestoreSource::TRestoreSource(const std::string& fileName, bool withIPTC, int64
 void TRestoreSource::LoadSidecar(const std::string& sidecarName) {
     try {
         TFileStream sidecar(sidecarName, fmOpenRead | fmShareDenyWrite);
-        if (DetectPictureFormat(sidecar) != TPictureFormat::XMP) throw EUnsupportedGraphicFormat();
+        if (DetectPictureFormat(sidecar) != pfXMP) throw EUnsupportedGraphicFormat();
         FSidecarXMP = ReadXMPSidecar(sidecar).XMP;
     } catch (const std::exception& e) {
         throw ERestoreSourceError("cannot load the sidecar " + sidecarName + ": " + e.what(),

@@ -278,24 +278,24 @@ std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
     try {
         TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
         switch (DetectPictureFormat(stream)) {
-            case TPictureFormat::TIFF:
+            case pfTIFF:
                 return IsCameraRawTiff(stream) ? TOriginalKind::Raw : TOriginalKind::Other;
-            case TPictureFormat::CR3:
-            case TPictureFormat::RAF:
-            case TPictureFormat::RW2:
-            case TPictureFormat::ORF:
+            case pfCR3:
+            case pfRAF:
+            case pfRW2:
+            case pfORF:
                 return TOriginalKind::Raw;
-            case TPictureFormat::HEIF:
+            case pfHEIF:
                 return TOriginalKind::Heif;
-            case TPictureFormat::JPEG:
+            case pfJPEG:
                 return TOriginalKind::Jpeg;
-            case TPictureFormat::PSD:
-            case TPictureFormat::PNG:
-            case TPictureFormat::WebP:
+            case pfPSD:
+            case pfPNG:
+            case pfWebP:
                 return TOriginalKind::Other;
-            case TPictureFormat::XMP:
+            case pfXMP:
                 return TOriginalKind::Sidecar;
-            case TPictureFormat::Unknown:
+            case pfUnknown:
                 break;
         }
     } catch (const Exception&) {

@@ -34,7 +34,7 @@ void LoadBlock(TXMPPacket& packet, const std::shared_ptr<IMetadataBlock>& block)
 bool TXMPPacket::LoadFromGraphic(TStream& stream) {
     FExtensionParts.clear();
     const TPictureFormat format = DetectPictureFormat(stream);
-    if (format == TPictureFormat::JPEG) {
+    if (format == pfJPEG) {
         std::shared_ptr<IMetadataBlock> main;
         std::vector<std::shared_ptr<IMetadataBlock>> extension;
         for (const auto& segment : ScanJPEGSegments(stream, {jmAPP1})) {
@@ -49,7 +49,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
             SetExtensionParts(std::move(extension));
             return true;
         }
-    } else if (format == TPictureFormat::PSD) {
+    } else if (format == pfPSD) {
         TPSDInfo info;
         for (const auto& block : ScanPSDResourceBlocks(stream, info)) {
             if (block->IsXMPBlock(true)) {
@@ -57,7 +57,7 @@ bool TXMPPacket::LoadFromGraphic(TStream& stream) {
                 return true;
             }
         }
-    } else if (format == TPictureFormat::TIFF || format == TPictureFormat::RW2 || format == TPictureFormat::ORF) {
+    } else if (format == pfTIFF || format == pfRW2 || format == pfORF) {
         auto parser = OpenTiffParser(stream, TTiffHeaderKinds::TiffOrCameraRaw);
         auto directories = parser->GetEnumerator();
         std::shared_ptr<ITiffTag> tag;

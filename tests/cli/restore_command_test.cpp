@@ -5,11 +5,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
-// termios.h names a carriage-return delay CR3, which would stand for the picture format of that name.
-#undef CR3
 #include <unistd.h>
-// <termios.h> names a carriage-return delay CR3, which is also the name of a picture format here.
-#undef CR3
 
 #include <array>
 #include <filesystem>

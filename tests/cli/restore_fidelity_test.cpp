@@ -295,6 +295,8 @@ constexpr TSampleComplaint SampleComplaints[] = {
     {"built/olympus.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
     {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
     {"built/olympus-big-endian.orf", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
+    {"heif/avif_exif_xmp.avif", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
+    {"heif/avif_exif_xmp.avif", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
     {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa002 ExifImageWidth", NoExifPixelSize},
     {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa003 ExifImageHeight", NoExifPixelSize},
     {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9000 ExifVersion", NotInThePacket},

@@ -209,7 +209,11 @@ TEST(SegmentsCommand, ReportsUnreadableAndForeignFiles) {
     EXPECT_TRUE(nlohmann::json::parse(missing.out)["error"].is_string());
     TRun tiff = RunCli({"segments", "--json", (test::CorpusDir() / "tiff" / "Arbitro.tiff").string()});
     EXPECT_EQ(tiff.status, 1);
-    EXPECT_EQ(nlohmann::json::parse(tiff.out)["error"], "JPEG header is not valid");
+    EXPECT_EQ(nlohmann::json::parse(tiff.out)["error"], "not a JPEG file (format: TIFF); segments reads JPEG files only");
+    test::WriteFile(dir / "notes.txt", test::BytesOf("hello"));
+    TRun unknown = RunCli({"segments", "--json", (dir / "notes.txt").string()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(unknown.out)["error"], "JPEG header is not valid");
 }
 
 TEST(SegmentsCommand, UsageErrorsExitWithTwo) {

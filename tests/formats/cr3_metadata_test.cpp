@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CR3Metadata, ThePartsOfTheSamplePicture) {
     const Bytes file = test::ReadFile(test::Corpus("cr3/Canon-R6-pruned.CR3"));
     auto stream = StreamOf(file);
-    EXPECT_EQ(DetectPictureFormat(*stream), TPictureFormat::CR3);
-    EXPECT_STREQ(PictureFormatName(TPictureFormat::CR3), "cr3");
+    EXPECT_EQ(DetectPictureFormat(*stream), pfCR3);
+    EXPECT_STREQ(PictureFormatName(pfCR3), "cr3");
     const TContainerMetadata found = ReadCR3Metadata(*stream);
     ASSERT_TRUE(found.CanonRaw.has_value());
     // Sizes as the Canon box lays them out: each box's content.

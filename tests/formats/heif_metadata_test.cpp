@@ -49,7 +49,7 @@ TEST(HEIFMetadata, TheSamplePicturesGiveTheirTiffStructureAndPacket) {
         SCOPED_TRACE(c.file);
         const Bytes file = Sample(c.file);
         auto stream = StreamOf(file);
-        EXPECT_EQ(DetectPictureFormat(*stream), TPictureFormat::HEIF);
+        EXPECT_EQ(DetectPictureFormat(*stream), pfHEIF);
         EXPECT_STREQ(PictureFormatName(DetectPictureFormat(*stream)), "heif");
         const TContainerMetadata found = ReadHEIFMetadata(*stream);
         EXPECT_EQ(Head(found.Exif, 4), c.tiffHeader);

@@ -39,34 +39,34 @@ const std::string BrandPastItsBox = [] {
 }();
 
 const TDetectCase DetectCases[] = {
-    {"Jpeg", "\xFF\xD8\xFF\xE1"sv, TPictureFormat::JPEG},
-    {"Psd", "8BPS\0\1\0\0\0\0\0\0\0\3"sv, TPictureFormat::PSD},
-    {"PsdWithReservedBytesSet", "8BPS\0\1\0\0\0\0\0\1"sv, TPictureFormat::Unknown},
-    {"TiffLittleEndian", "II\x2A\0\x08\0\0\0"sv, TPictureFormat::TIFF},
-    {"TiffBigEndian", "MM\0\x2A\0\0\0\x08"sv, TPictureFormat::TIFF},
-    {"TiffMixedMagic", "II\0\x2A\0\0\0\x08"sv, TPictureFormat::Unknown},
-    {"Rw2", "IIU\0\x18\0\0\0"sv, TPictureFormat::RW2},
-    {"OrfIIRO", "IIRO\x08\0\0\0"sv, TPictureFormat::ORF},
-    {"OrfIIRS", "IIRS\x08\0\0\0"sv, TPictureFormat::ORF},
-    {"OrfMMOR", "MMOR\0\0\0\x08"sv, TPictureFormat::ORF},
-    {"Raf", "FUJIFILMCCD-RAW 0201FF383501"sv, TPictureFormat::RAF},
-    {"Png", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"sv, TPictureFormat::PNG},
-    {"PngWithoutItsLineEnds", "\x89PNG\n\x1A\n\0"sv, TPictureFormat::Unknown},
-    {"WebP", "RIFF\x24\0\0\0WEBPVP8 "sv, TPictureFormat::WebP},
-    {"RiffOfAnotherKind", "RIFF\x24\0\0\0WAVEfmt "sv, TPictureFormat::Unknown},
-    {"HeifByMajorBrand", HeicBox, TPictureFormat::HEIF},
-    {"AvifByCompatibleBrand", AvifInCompatible, TPictureFormat::HEIF},
-    {"Cr3", Cr3Box, TPictureFormat::CR3},
-    {"Mp4Video", Mp4Box, TPictureFormat::Unknown},
-    {"BrandBeyondTheFtypBox", BrandPastItsBox, TPictureFormat::Unknown},
-    {"XmpPacket", "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"sv, TPictureFormat::XMP},
-    {"XmpAfterByteOrderMarkAndBlanks", "\xEF\xBB\xBF\n  <x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"sv, TPictureFormat::XMP},
-    {"XmpBareRdf", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"sv, TPictureFormat::XMP},
-    {"XmpAfterDeclarationAndComment", "<?xml version=\"1.0\"?>\n<!-- saved -->\n<x:xmpmeta>"sv, TPictureFormat::XMP},
-    {"XmlOfAnotherKind", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"sv, TPictureFormat::Unknown},
-    {"PlainText", "hello, world"sv, TPictureFormat::Unknown},
-    {"Empty", ""sv, TPictureFormat::Unknown},
-    {"OneByteOfAJpeg", "\xFF"sv, TPictureFormat::Unknown},
+    {"Jpeg", "\xFF\xD8\xFF\xE1"sv, pfJPEG},
+    {"Psd", "8BPS\0\1\0\0\0\0\0\0\0\3"sv, pfPSD},
+    {"PsdWithReservedBytesSet", "8BPS\0\1\0\0\0\0\0\1"sv, pfUnknown},
+    {"TiffLittleEndian", "II\x2A\0\x08\0\0\0"sv, pfTIFF},
+    {"TiffBigEndian", "MM\0\x2A\0\0\0\x08"sv, pfTIFF},
+    {"TiffMixedMagic", "II\0\x2A\0\0\0\x08"sv, pfUnknown},
+    {"Rw2", "IIU\0\x18\0\0\0"sv, pfRW2},
+    {"OrfIIRO", "IIRO\x08\0\0\0"sv, pfORF},
+    {"OrfIIRS", "IIRS\x08\0\0\0"sv, pfORF},
+    {"OrfMMOR", "MMOR\0\0\0\x08"sv, pfORF},
+    {"Raf", "FUJIFILMCCD-RAW 0201FF383501"sv, pfRAF},
+    {"Png", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"sv, pfPNG},
+    {"PngWithoutItsLineEnds", "\x89PNG\n\x1A\n\0"sv, pfUnknown},
+    {"WebP", "RIFF\x24\0\0\0WEBPVP8 "sv, pfWebP},
+    {"RiffOfAnotherKind", "RIFF\x24\0\0\0WAVEfmt "sv, pfUnknown},
+    {"HeifByMajorBrand", HeicBox, pfHEIF},
+    {"AvifByCompatibleBrand", AvifInCompatible, pfHEIF},
+    {"Cr3", Cr3Box, pfCR3},
+    {"Mp4Video", Mp4Box, pfUnknown},
+    {"BrandBeyondTheFtypBox", BrandPastItsBox, pfUnknown},
+    {"XmpPacket", "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"sv, pfXMP},
+    {"XmpAfterByteOrderMarkAndBlanks", "\xEF\xBB\xBF\n  <x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"sv, pfXMP},
+    {"XmpBareRdf", "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"sv, pfXMP},
+    {"XmpAfterDeclarationAndComment", "<?xml version=\"1.0\"?>\n<!-- saved -->\n<x:xmpmeta>"sv, pfXMP},
+    {"XmlOfAnotherKind", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">"sv, pfUnknown},
+    {"PlainText", "hello, world"sv, pfUnknown},
+    {"Empty", ""sv, pfUnknown},
+    {"OneByteOfAJpeg", "\xFF"sv, pfUnknown},
 };
 
 class DetectPictureFormatTest : public testing::TestWithParam<TDetectCase> {};
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Heads, DetectPictureFormatTest, testing::ValuesIn(Detec
 TEST(DetectPictureFormat, AShortFileIsReadToItsEnd) {
     const std::string_view png = "\x89PNG\r\n\x1A\n"sv;
     auto stream = test::StreamOf(test::Bytes(png.begin(), png.end()));
-    EXPECT_EQ(DetectPictureFormat(*stream), TPictureFormat::PNG);
+    EXPECT_EQ(DetectPictureFormat(*stream), pfPNG);
     EXPECT_EQ(stream->Position(), 0);
 }
 

@@ -97,7 +97,7 @@ TEST(RAFMetadata, LoadsACameraJpegWrappedAsARafWithItsMakerNote) {
     const Bytes jpeg = test::ReadFile(test::Corpus("jpeg/Fujifilm_FinePix6900ZOOM.jpg"));
     const Bytes raf = test::RafAround(test::RafPreviewOf(jpeg));
     auto stream = test::StreamOf(raf);
-    ASSERT_EQ(DetectPictureFormat(*stream), TPictureFormat::RAF);
+    ASSERT_EQ(DetectPictureFormat(*stream), pfRAF);
 
     TExifData fromRaf, fromJpeg;
     ASSERT_TRUE(fromRaf.LoadFromGraphic(*stream));
