@@ -36,6 +36,12 @@ namespace {
 
 const QString ChooseTitle = QStringLiteral("Datei wählen...");
 const QString JpegFilter = QStringLiteral("JPEG Image (*.jpg)");
+// Every picture the program writes into, by DestinationExtensions.
+QString DestinationFilter() {
+    QStringList patterns;
+    for (const QString& extension : DestinationExtensions) patterns << QLatin1Char('*') + extension;
+    return QStringLiteral("Image Files (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
 
 // The folder part of a path, with its trailing delimiter; empty without one.
 QString FolderOf(const QString& fileName) {
@@ -295,7 +301,7 @@ void TMainWindow::DestFileClicked() {
 }
 
 bool TMainWindow::SelectDestFiles() {
-    const std::optional<QStringList> chosen = FDialogs.ChooseFiles(this, ChooseTitle, JpegFilter, FDestPath);
+    const std::optional<QStringList> chosen = FDialogs.ChooseFiles(this, ChooseTitle, DestinationFilter(), FDestPath);
     if (!chosen) return false;
     FDestPath = chosen->isEmpty() ? QString() : FolderOf(chosen->first());
     FDestFilesList = *chosen;

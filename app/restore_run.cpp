@@ -15,19 +15,47 @@
 
 namespace lumivo::app {
 
-bool HasJpgExtension(const QString& fileName) {
+namespace {
+
+// The name part's extension from its last '.', letters A to Z lower-cased; empty for none.
+QString FoldedExtension(const QString& fileName) {
     const QString name = QFileInfo(fileName).fileName();
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot < 0) return false;
+    if (dot < 0) return {};
     QString extension = name.mid(dot);
     for (QChar& c : extension) {
         if (c >= QChar('A') && c <= QChar('Z')) c = QChar(c.unicode() + ('a' - 'A'));
     }
-    return extension == QLatin1String(".jpg");
+    return extension;
+}
+
+}  // namespace
+
+const QStringList DestinationExtensions = {".jpg",  ".png",  ".webp", ".tif",
+                                           ".tiff", ".heic", ".heif", ".avif"};
+
+bool HasJpgExtension(const QString& fileName) {
+    return FoldedExtension(fileName) == QLatin1String(".jpg");
 }
 
 bool IsAcceptableJpgFile(const QString& fileName) {
     return !fileName.isEmpty() && QFileInfo(fileName).isFile() && HasJpgExtension(fileName);
+}
+
+bool HasDestinationExtension(const QString& fileName) {
+    const QString extension = FoldedExtension(fileName);
+    return !extension.isEmpty() && DestinationExtensions.contains(extension);
+}
+
+bool IsAcceptableDestinationFile(const QString& fileName) {
+    return !fileName.isEmpty() && QFileInfo(fileName).isFile() && HasDestinationExtension(fileName);
+}
+
+QString NotADestinationText() {
+    QStringList named;
+    for (const QString& extension : DestinationExtensions) named << extension + QLatin1Char('-');
+    const QString last = named.takeLast();
+    return QStringLiteral("Keine vorhandene %1 oder %2Datei").arg(named.join(QStringLiteral(", ")), last);
 }
 
 QString SwapQuestionText(const TSuspectedSwap& suspected) {
@@ -109,11 +137,11 @@ void TRestoreRun::Start(const QString& source, const QStringList& destinations, 
     for (qsizetype i = 0; i < destinations.size(); ++i) {
         const auto index = static_cast<size_t>(i);
         results[index].FileName = QFile::encodeName(destinations[i]).toStdString();
-        if (IsAcceptableJpgFile(destinations[i])) {
+        if (IsAcceptableDestinationFile(destinations[i])) {
             accepted.push_back(results[index].FileName);
             acceptedIndex.push_back(index);
         } else {
-            results[index].Error = "Keine vorhandene .jpg-Datei";
+            results[index].Error = NotADestinationText().toStdString();
             refused.push_back(destinations[i]);
         }
     }

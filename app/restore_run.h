@@ -19,8 +19,17 @@ namespace lumivo::app {
 // The name part's extension (from its last '.', letters A to Z lower-cased) is ".jpg".
 bool HasJpgExtension(const QString& fileName);
 // An existing regular file (a symbolic link is followed) with a ".jpg" extension: the files the
-// program reads from and writes into.
+// program reads from.
 bool IsAcceptableJpgFile(const QString& fileName);
+
+// The extensions of the pictures the program writes into, in the order they are offered.
+extern const QStringList DestinationExtensions;
+// The name part's extension (as for HasJpgExtension) is one of DestinationExtensions.
+bool HasDestinationExtension(const QString& fileName);
+// An existing regular file (a symbolic link is followed) with one of DestinationExtensions.
+bool IsAcceptableDestinationFile(const QString& fileName);
+// Why a destination is not taken: "Keine vorhandene .jpg-, .png-, ... oder .avif-Datei".
+QString NotADestinationText();
 
 // Asked on the user-interface thread whether a destination that holds camera metadata its source
 // lacks is to be written all the same; true writes it.

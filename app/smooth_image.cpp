@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "app/heif_picture.h"
 #include "app/picture_orientation.h"
 
 namespace lumivo::app {
@@ -109,8 +110,14 @@ bool TSmoothImage::LoadPicture(const QString& fileName) {
     if (stored.isValid() && !enough.isEmpty() && stored.width() > enough.width() &&
         stored.height() > enough.height())
         reader.setScaledSize(stored.scaled(enough, Qt::KeepAspectRatioByExpanding));
-    const QImage picture = reader.read();
-    if (picture.isNull()) return false;
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        // HEIF and AVIF: libheif applies the file's own turns, so the Exif tag is not applied.
+        picture = ReadHEIFPicture(fileName);
+        if (picture.isNull()) return false;
+        SetPicture(picture);
+        return true;
+    }
     SetPicture(Upright(picture, orientation));
     if (stored.isValid()) FPictureSize = UprightSize(stored, orientation);
     return true;

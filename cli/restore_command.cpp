@@ -144,10 +144,14 @@ std::string RestoredLine(const TRestoreResult& result, bool withSource) {
     if (result.Changes)
         return result.FileName + ": would be restored" + (withSource ? " from " + result.Source : std::string()) +
                ChangesText(*result.Changes);
-    return result.FileName + ": restored" + (withSource ? " from " + result.Source : std::string()) + ", " +
-           std::to_string(result.Width.value_or(0)) + " x " + std::to_string(result.Height.value_or(0)) +
-           ", thumbnail " + std::to_string(result.ThumbnailWidth.value_or(0)) + " x " +
-           std::to_string(result.ThumbnailHeight.value_or(0));
+    std::string line = result.FileName + ": restored" + (withSource ? " from " + result.Source : std::string());
+    // A sidecar has no pixels of its own, and only a JPEG gets a thumbnail.
+    if (result.Width && result.Height)
+        line += ", " + std::to_string(*result.Width) + " x " + std::to_string(*result.Height);
+    if (result.ThumbnailWidth && result.ThumbnailHeight)
+        line += ", thumbnail " + std::to_string(*result.ThumbnailWidth) + " x " +
+                std::to_string(*result.ThumbnailHeight);
+    return line;
 }
 
 TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLine& progress) {
@@ -196,8 +200,9 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TRestoreCommandOptions>();
     options->Jobs = DefaultJobs();
     CLI::App* command = app.add_subcommand("restore",
-                                           "Restore the metadata of SOURCE into JPEG files in place, each "
-                                           "with its own pixel size and thumbnail");
+                                           "Restore the metadata of SOURCE into pictures in place (JPEG, PNG, "
+                                           "WebP, TIFF, HEIF, AVIF; NAME.xmp: an XMP sidecar), each with its "
+                                           "own pixel size and, in a JPEG, a thumbnail");
     command->add_option("--jobs", options->Jobs, "worker threads (default: the number of cores)")
         ->check(CLI::Validator(
             [](const std::string& text) {

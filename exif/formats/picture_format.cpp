@@ -106,6 +106,17 @@ TPictureFormat DetectPictureFormat(TStream& stream) {
     return format;
 }
 
+const char* PictureWithoutMetadataTitle(TStream& stream) {
+    const int64_t start = stream.Position();
+    char buffer[6];
+    const int64_t read = stream.Read(buffer, sizeof buffer);
+    stream.SetPosition(start);
+    const std::string_view head(buffer, static_cast<size_t>(std::max<int64_t>(read, 0)));
+    if (StartsWith(head, "GIF87a"sv) || StartsWith(head, "GIF89a"sv)) return "GIF";
+    if (StartsWith(head, "BM"sv) && read == sizeof buffer) return "BMP";
+    return nullptr;
+}
+
 const char* PictureFormatName(TPictureFormat format) {
     switch (format) {
         case pfJPEG: return "jpeg";

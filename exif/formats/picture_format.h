@@ -20,6 +20,10 @@ const char* PictureFormatName(TPictureFormat format);
 // The name people know the format by, for messages: "JPEG", "HEIF", "CR3", "PNG", "XMP sidecar", ...
 const char* PictureFormatTitle(TPictureFormat format);
 
+// "GIF" or "BMP" for a picture of a format that has no place for Exif metadata, else nullptr.
+// Looks at the stream from its position, which it keeps.
+const char* PictureWithoutMetadataTitle(TStream& stream);
+
 // Whether the format's metadata is read by ReadContainerMetadata rather than by the JPEG, PSD or
 // TIFF readers.
 bool IsContainerFormat(TPictureFormat format);

@@ -1,10 +1,14 @@
 // The container the application uses: sections that take new tags, and loading from pictures.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/update_in_place.h"
+#include "exif/formats/picture_format.h"
 #include "exif/model/custom_exif_data.h"
 #include "exif/model/exif_section.h"
 #include "exif/platform/memory_stream.h"
@@ -64,6 +68,20 @@ public:
     // The main directory takes the tags of esGeneral and the XMP packet; the thumbnail directory
     // of the Exif block is not written into TIFF files.
     void SaveToTIFF(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
+    // PNG, WebP, HEIF and AVIF files hold no Exif thumbnail: the container's is dropped, and the
+    // Exif data goes in without its thumbnail directory. The IPTC data is replaced only by fileIPTC
+    // (WebP keeps none). A file whose Exif data has a pixel size gets the size its picture states.
+    void SaveToPNG(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
+    void SaveToWebP(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
+    void SaveToHEIF(TStream& source, TStream& output, IStreamPersistEx* fileIPTC = nullptr);
+
+    // XMP sidecars (NAME.xmp, read by photo managers beside a raw or an edit): the XMP packet with
+    // the Exif values mirrored into it as the typed properties mirror them (exif:, tiff:, aux:).
+    // A sidecar that exists keeps what it has that the container does not replace; one that does
+    // not is made. Written whole or not at all (temporary file and rename, as every save).
+    void SaveToSidecar(const std::string& fileName);
+    // The sidecar's text as SaveToSidecar would write it over existing (empty: no file yet).
+    std::vector<uint8_t> MakeSidecar(std::span<const uint8_t> existing);
 
     // The thumbnail made from a JPEG picture (read from the stream's position), fitted into the box;
     // EInvalidGraphic when the picture cannot be decoded. A null or empty image removes the thumbnail.
@@ -73,7 +91,7 @@ public:
     void StandardizeThumbnail();
     // ExifImageWidth and ExifImageHeight, mirrored into the XMP packet when it can be parsed; a
     // packet that cannot is left as it was loaded, so the pixel size still reaches the file.
-    void SetPixelSize(uint16_t width, uint16_t height);
+    void SetPixelSize(uint32_t width, uint32_t height);
 
 protected:
     // Runs the typed setter; when it stops at an XMP packet that cannot be parsed, the packet is
@@ -100,6 +118,8 @@ private:
     static constexpr int64_t MaxPinnedBlockSize = int64_t{16} << 20;
     // The block for a JPEG segment; EWriteError, naming the sizes, when it does not fit.
     void MakeExifBlock(TMemoryStream& block);
+    // A container format's save: the parts made from the container, then the format's writer.
+    void SaveToContainer(TStream& source, TStream& output, IStreamPersistEx* fileIPTC, TPictureFormat format);
 
     bool FRemovePaddingTagsOnSave = true;
 };

@@ -101,12 +101,20 @@ private:
 }  // namespace
 
 TSaveMethod TExifData::GetGraphicSaveMethod(TStream& stream, IStreamPersistEx* fileIPTC) {
+    if (const char* title = PictureWithoutMetadataTitle(stream))
+        throw EUnsupportedGraphicFormat(std::string("a ") + title + " file cannot hold Exif metadata");
     if (StreamIsJPEG(stream))
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToJPEG(in, out, fileIPTC); };
     if (StreamIsPSD(stream))
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToPSD(in, out, fileIPTC); };
     if (IsRewritableTiff(stream))
         return [this, fileIPTC](TStream& in, TStream& out) { SaveToTIFF(in, out, fileIPTC); };
+    switch (DetectPictureFormat(stream)) {
+        case pfPNG: return [this, fileIPTC](TStream& in, TStream& out) { SaveToPNG(in, out, fileIPTC); };
+        case pfWebP: return [this, fileIPTC](TStream& in, TStream& out) { SaveToWebP(in, out, fileIPTC); };
+        case pfHEIF: return [this, fileIPTC](TStream& in, TStream& out) { SaveToHEIF(in, out, fileIPTC); };
+        default: break;
+    }
     return {};
 }
 
@@ -128,7 +136,7 @@ void TExifData::SaveToGraphic(TMemoryStream& inMemoryGraphic) {
     UpdateStreamInPlace(inMemoryGraphic, [this](TStream& stream) { return GetGraphicSaveMethod(stream); });
 }
 
-void TExifData::SetPixelSize(uint16_t width, uint16_t height) {
+void TExifData::SetPixelSize(uint32_t width, uint32_t height) {
     // A packet that cannot be parsed must not stop the Exif data from being saved.
     KeepingAnUnreadablePacket(
         [&] {

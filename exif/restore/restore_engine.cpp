@@ -23,8 +23,10 @@
 #include "exif/model/exif_data.h"
 #include "exif/platform/checked_math.h"
 #include "exif/platform/file_stream.h"
+#include "exif/restore/destination_picture.h"
 #include "exif/restore/metadata_changes.h"
 #include "exif/restore/restore_source.h"
+#include "exif/restore/sidecar_destination.h"
 #include "exif/restore/swap_check.h"
 #include "exif/tiff/tag_ids.h"
 
@@ -421,16 +423,6 @@ std::vector<TRestoreResult> RunFromOneSource(const std::string& sourceName,
                         options, step);
 }
 
-class ENotAJPEG : public Exception {
-public:
-    ENotAJPEG() : Exception("not a JPEG file") {}
-};
-
-class ENoJPEGFrame : public Exception {
-public:
-    ENoJPEGFrame() : Exception("no frame header in the JPEG file") {}
-};
-
 // Whether width x height is ratioWidth x ratioHeight scaled by some factor, each side rounded by
 // up to one pixel: there is a factor f with |ratioWidth f - width| <= 1 and |ratioHeight f - height|
 // <= 1. Nothing of size 0 has a ratio.
@@ -475,6 +467,10 @@ namespace {
 
 // The save a step ends with, or in a dry run the same save made in memory and compared.
 void SaveInto(TWorkerExifData& data, const TSource& source, bool dryRun, TRestoreResult& result) {
+    if (IsSidecarName(result.FileName)) {
+        SaveSidecarDestination(data, dryRun, result);
+        return;
+    }
     std::optional<TBytesPersist> iptc = CarriedIPTC(source);
     if (dryRun)
         result.Changes = PreviewSave(data, result.FileName, iptc ? &*iptc : nullptr);
@@ -484,14 +480,25 @@ void SaveInto(TWorkerExifData& data, const TSource& source, bool dryRun, TRestor
 
 void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWorkerExifData& data,
              TRestoreResult& result) {
-    uint16_t width, height;
+    if (IsSidecarName(result.FileName)) {
+        // A sidecar describes the picture beside it, whose pixels it does not hold: no pixel size,
+        // no thumbnail, and the source's Orientation.
+        SaveInto(data, source, dryRun, result);
+        return;
+    }
+    uint32_t width, height;
     {
         // Closed before the save, which locks every other opener out.
         TFileStream picture(result.FileName, fmOpenRead | fmShareDenyWrite);
-        if (!StreamIsJPEG(picture)) throw ENotAJPEG();
-        if (!ReadJPEGFrameSize(picture, width, height)) throw ENoJPEGFrame();
+        const TDestinationPicture destination = InspectDestination(picture);
+        width = destination.Width;
+        height = destination.Height;
         data.SetPixelSize(width, height);
-        data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
+        // Only JPEG readers show an Exif thumbnail; the other formats' saves leave it out.
+        if (destination.Format == pfJPEG)
+            data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
+        else
+            data.SetThumbnail(nullptr);
     }
     // The source's tag travels as it is unless the policy turns the picture upright.
     const TTiffOrientation orientation =
@@ -501,8 +508,10 @@ void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWor
     SaveInto(data, source, dryRun, result);
     result.Width = width;
     result.Height = height;
-    result.ThumbnailWidth = data.Thumbnail().Width();
-    result.ThumbnailHeight = data.Thumbnail().Height();
+    if (data.HasThumbnail()) {
+        result.ThumbnailWidth = data.Thumbnail().Width();
+        result.ThumbnailHeight = data.Thumbnail().Height();
+    }
     uint16_t written;
     if (data.GetSection(esGeneral).TryGetWordValue(ttOrientation, 0, written)) result.Orientation = written;
 }

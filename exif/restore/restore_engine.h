@@ -1,5 +1,6 @@
-// The restore run: the Exif data of one source picture copied into many JPEG files in place, each
-// with its own pixel size and a thumbnail of its own picture. The desktop program and lumivo-cli
+// The restore run: the Exif data of one source picture copied into many pictures (JPEG, PNG, WebP,
+// TIFF, HEIF, AVIF) in place, each with its own pixel size and, in a JPEG, a thumbnail of its own
+// picture; or into XMP sidecars beside them. The desktop program and lumivo-cli
 // both drive it.
 //
 // Destinations are independent: one that fails never stops the others, and each ends either fully
@@ -167,9 +168,11 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
                                     std::optional<TSourcePixelSize> sourceSize, uint32_t width,
                                     uint32_t height);
 
-// For each destination: checks it is a JPEG by its content, sets ExifImageWidth/Height to its frame
-// size, makes a 160 x 120 thumbnail from its picture, applies the orientation policy and saves the
-// source's metadata into it. Results come in the order given. Raises ERestoreSourceError, before
+// For each destination: checks by its content that it is a picture a restore writes into (see
+// InspectDestination), sets ExifImageWidth/Height to its own pixel size, makes a 160 x 120 thumbnail
+// from its picture when it is a JPEG (the other formats get none), applies the orientation policy
+// and saves the source's metadata into it. A destination named NAME.xmp is an XMP sidecar, written
+// or updated with the source's metadata (no pixel size, no thumbnail). Results come in the order given. Raises ERestoreSourceError, before
 // any destination is touched, when the source cannot be loaded or holds no Exif data.
 std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
                                             std::span<const std::string> destinations,
@@ -182,8 +185,8 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
 std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
                                          const TRestoreOptions& options);
 
-// Saves the source's Exif data and XMP packet as they are into each target (JPEG, Photoshop or
-// TIFF; camera raws are refused):
+// Saves the source's Exif data and XMP packet as they are into each target (JPEG, Photoshop, TIFF,
+// PNG, WebP, HEIF, AVIF, or an XMP sidecar named NAME.xmp; camera raws are refused):
 // no pixel size or thumbnail of ours, though the save itself brings a pixel size the Exif data has
 // up to date from a JPEG target's frame. The orientation policy is not used. Same independence,
 // threads, order and source refusal as RestoreMetadata.

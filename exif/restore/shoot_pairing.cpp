@@ -15,7 +15,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "exif/base/jpeg_header_parser.h"
 #include "exif/base/update_in_place.h"
 #include "exif/formats/picture_format.h"
 #include "exif/platform/exceptions.h"
@@ -145,10 +144,21 @@ void DropBackups(std::vector<TFoundFile>& files) {
     });
 }
 
-bool IsJpegFile(const std::string& fileName) {
+// An edit is a picture of a format a restore writes into; a camera raw is never an edit.
+bool IsEditFile(const std::string& fileName) {
     try {
         TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-        return StreamIsJPEG(stream);
+        switch (DetectPictureFormat(stream)) {
+            case pfJPEG:
+            case pfPNG:
+            case pfWebP:
+            case pfHEIF:
+                return true;
+            case pfTIFF:
+                return !IsCameraRawTiff(stream);
+            default:
+                return false;
+        }
     } catch (const Exception&) {
         return false;
     }
@@ -338,7 +348,7 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
             plan.Unpaired.push_back({edit.Path, "is a symbolic link", true});
             continue;
         }
-        if (!IsJpegFile(edit.Path)) continue;
+        if (!IsEditFile(edit.Path)) continue;
         if (IsCameraSibling(found, byName, edit)) continue;
         TMatch match = Match(found, byName, edit);
         if (match.Original) {

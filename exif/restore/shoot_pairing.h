@@ -44,7 +44,8 @@ struct TShootPlan {
     std::vector<TUnpairedEdit> Unpaired;
 };
 
-// Pairs the JPEG files in EDITS with the originals in ORIGINALS, with recursive every sub-folder
+// Pairs the pictures in EDITS that a restore writes into (JPEG, PNG, WebP, HEIF, AVIF, TIFF other
+// than camera raws) with the originals in ORIGINALS, with recursive every sub-folder
 // too (links to folders are not followed). Files that cannot be read take no part, and neither do
 // symbolic links to files (anyone who may write in a folder could have put one there to lead a
 // restore to their own or someone else's file): one in EDITS is listed as skipped, unopened.

@@ -339,6 +339,28 @@ private slots:
         QCOMPARE(IsAcceptableJpgFile(Path(name)), accepted);
     }
 
+    // Destinations may be any picture the library writes into, told by the same kind of rule.
+    void destinationRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        for (const char* name : {"bild.jpg", "bild.png", "BILD.WEBP", "bild.tif", "bild.Tiff", "bild.heic",
+                                 "bild.HEIF", "bild.avif"})
+            QTest::newRow(name) << name << true;
+        for (const char* name : {"bild.jpeg", "bild.gif", "bild.bmp", "bild.png.bak", "bild", "fehlt.png"})
+            QTest::newRow(name) << name << false;
+    }
+    void destinationRule() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        for (const char* file : {"bild.jpg", "bild.png", "BILD.WEBP", "bild.tif", "bild.Tiff", "bild.heic",
+                                 "bild.HEIF", "bild.avif", "bild.jpeg", "bild.gif", "bild.bmp", "bild.png.bak",
+                                 "bild"})
+            PutPicture(file, 8, 8, qRgb(0, 0, 0));
+        QCOMPARE(IsAcceptableDestinationFile(Path(name)), accepted);
+        QCOMPARE(NotADestinationText(),
+                 QStringLiteral("Keine vorhandene .jpg-, .png-, .webp-, .tif-, .tiff-, .heic-, .heif- oder .avif-Datei"));
+    }
+
     void sourceChoice() {
         const QString source = PutSource("BILD.JPG");
         ChooseSource(source);
@@ -402,7 +424,7 @@ private slots:
         QCOMPARE(FDialogs->FilesCalls.size(), size_t{1});
         const TDialogCall& call = FDialogs->FilesCalls[0];
         QCOMPARE(call.Title, QStringLiteral("Datei wählen..."));
-        QCOMPARE(call.Filter, QStringLiteral("JPEG Image (*.jpg)"));
+        QCOMPARE(call.Filter, QStringLiteral("Image Files (*.jpg *.png *.webp *.tif *.tiff *.heic *.heif *.avif)"));
         // The five buttons are off while the dialog is open; Info stays on.
         QCOMPARE(call.Enabled, (std::vector<bool>{false, false, false, false, false, true}));
         for (const char* name : FiveButtons) QVERIFY2(Control<QToolButton>(name)->isEnabled(), name);
@@ -815,10 +837,10 @@ private slots:
         QVERIFY(finished.wait(RunTimeoutMs));
 
         QCOMPARE(fileDialogs.size(), size_t{2});
-        for (const TSeen& seen : fileDialogs) {
-            QCOMPARE(seen.Title, QStringLiteral("Datei wählen..."));
-            QCOMPARE(seen.Filters, QStringList{"JPEG Image (*.jpg)"});
-        }
+        for (const TSeen& seen : fileDialogs) QCOMPARE(seen.Title, QStringLiteral("Datei wählen..."));
+        QCOMPARE(fileDialogs[0].Filters, QStringList{"JPEG Image (*.jpg)"});
+        QCOMPARE(fileDialogs[1].Filters,
+                 QStringList{"Image Files (*.jpg *.png *.webp *.tif *.tiff *.heic *.heif *.avif)"});
         QCOMPARE(fileDialogs[0].Mode, QFileDialog::ExistingFile);
         QCOMPARE(fileDialogs[1].Mode, QFileDialog::ExistingFiles);
         QCOMPARE(boxes.size(), size_t{1});

@@ -17,6 +17,8 @@
 #include "exif/model/exif_data.h"
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
+#include "support/shell.h"
+#include "support/picture_makers.h"
 #include "support/test_support.h"
 
 namespace lumivo {
@@ -100,7 +102,7 @@ TEST(RestoreCommand, OneFailedDestinationGivesStatusOneAndItsReason) {
                                           {"height", nullptr},
                                           {"thumbnail", nullptr},
                                           {"orientation", nullptr},
-                                          {"error", "not a JPEG file"}}));
+                                          {"error", "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"}}));
     EXPECT_EQ(result["results"][1]["ok"], true);
     EXPECT_EQ(result["results"][1]["width"], 64);
     EXPECT_EQ(test::ReadFile(text), test::BytesOf("plain text\n"));
@@ -116,7 +118,40 @@ TEST(RestoreCommand, PrintsOneLinePerDestinationAsText) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, good.string() + ": restored, 64 x 48, thumbnail 160 x 120\n" + text.string() +
-                           ": failed: not a JPEG file\n");
+                           ": failed: not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file\n");
+}
+
+// Pictures that cannot take the metadata, or that restore does not write into, are refused with
+// the reason and left as they were, by restore and write alike.
+TEST(RestoreCommand, RefusesPicturesItDoesNotWriteIntoAndLeavesThemAlone) {
+    if (!test::PictureToolsInstalled()) GTEST_SKIP() << "ImageMagick makes the pictures";
+    struct TCase {
+        const char* name;
+        const char* restoreError;
+        const char* writeError;
+    };
+    const TCase cases[] = {
+        {"picture.gif", "a GIF file cannot hold Exif metadata", "a GIF file cannot hold Exif metadata"},
+        {"picture.bmp", "a BMP file cannot hold Exif metadata", "a BMP file cannot hold Exif metadata"},
+        {"picture.psd", "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file (format: Photoshop (PSD))", nullptr},
+    };
+    const std::string source = Corpus("jpeg/Canon_40D.jpg").string();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TScratchDir dir;
+        const fs::path picture = dir / c.name;
+        ASSERT_EQ(test::RunCommand("convert -size 16x16 xc:red " + test::ShellQuote(picture.string())).status, 0);
+        const test::Bytes before = test::ReadFile(picture);
+        TCliRun restored = RunRestore(dir, {"--json", source, picture.string()});
+        EXPECT_EQ(restored.status, 1);
+        EXPECT_EQ(json::parse(restored.out)["results"][0]["error"], c.restoreError);
+        EXPECT_EQ(test::ReadFile(picture), before);
+        if (c.writeError == nullptr) continue;
+        const test::TRunWithErrors written = test::RunCliWithErrors(dir.Path(), {"write", source, picture.string()});
+        EXPECT_EQ(written.status, 1);
+        EXPECT_NE(written.out.find(c.writeError), std::string::npos) << written.out << written.err;
+        EXPECT_EQ(test::ReadFile(picture), before);
+    }
 }
 
 TEST(RestoreCommand, RefusesASourceWithoutExifData) {
@@ -305,7 +340,7 @@ TEST(RestoreCommand, EightDestinationsWithANonJPEGAndAMissingFile) {
             EXPECT_EQ(restored.ExifImageWidth().Value(), 40u + static_cast<uint32_t>(i));
         }
     }
-    EXPECT_EQ(result["results"][2]["error"], "not a JPEG file");
+    EXPECT_EQ(result["results"][2]["error"], "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file");
     EXPECT_EQ(test::ReadFile(names[2]), test::BytesOf("not a picture\n"));
     EXPECT_FALSE(fs::exists(names[5]));
 }

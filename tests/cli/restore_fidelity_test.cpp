@@ -21,6 +21,7 @@
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/outside_readers.h"
+#include "support/picture_makers.h"
 #include "support/raw_fixtures.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -448,7 +449,37 @@ std::vector<std::string> NewComplaints(const std::vector<std::string>& source,
 }
 
 enum class ECommand { Restore, Write };
-enum class ETarget { Jpeg, LittleEndianTiff, BigEndianTiff };
+enum class ETarget { Jpeg, LittleEndianTiff, BigEndianTiff, Png, WebP, Heif, Avif };
+
+// The pictures editors export, each made by an editor's tool (see picture_makers.h); the TIFF
+// targets are built here.
+struct TTargetKind {
+    ETarget target;
+    const char* caseSuffix;
+    const char* extension;
+    const char* plainKind;  // for PlainPicture; nullptr for the built ones
+};
+
+constexpr TTargetKind TargetKinds[] = {
+    {ETarget::Jpeg, "", ".jpg", nullptr},
+    {ETarget::LittleEndianTiff, "_IntoTiffII", ".tif", nullptr},
+    {ETarget::BigEndianTiff, "_IntoTiffMM", ".tif", nullptr},
+    {ETarget::Png, "_IntoPng", ".png", "png"},
+    {ETarget::WebP, "_IntoWebP", ".webp", "webp"},
+    {ETarget::Heif, "_IntoHeif", ".heic", "heic"},
+    {ETarget::Avif, "_IntoAvif", ".avif", "avif"},
+};
+
+const TTargetKind& KindOf(ETarget target) {
+    return *std::find_if(std::begin(TargetKinds), std::end(TargetKinds),
+                         [&](const TTargetKind& k) { return k.target == target; });
+}
+
+// Targets that are containers of chunks or boxes: their saves move nothing of the picture, which
+// the test shows by its decoded pixels and by a second restore that changes no byte.
+bool IsContainerTarget(ETarget target) {
+    return target == ETarget::Png || target == ETarget::WebP || target == ETarget::Heif || target == ETarget::Avif;
+}
 
 struct TFidelityCase {
     const char* source;  // under the sample folder
@@ -529,6 +560,10 @@ constexpr TFidelityCase TiffTargetCases[] = {
     {"psd/exiv2-photoshop.psd", ECommand::Write, ETarget::BigEndianTiff},
 };
 
+// Every sample is restored into each format editors export, too.
+constexpr ETarget ExportTargets[] = {ETarget::LittleEndianTiff, ETarget::Png, ETarget::WebP, ETarget::Heif,
+                                     ETarget::Avif};
+
 std::vector<TFidelityCase> Cases() {
     std::vector<TFidelityCase> cases;
     for (const char* source : Sources) {
@@ -536,6 +571,8 @@ std::vector<TFidelityCase> Cases() {
         cases.push_back({source, ECommand::Write, ETarget::Jpeg});
     }
     cases.insert(cases.end(), std::begin(TiffTargetCases), std::end(TiffTargetCases));
+    for (ETarget target : ExportTargets)
+        for (const char* source : Sources) cases.push_back({source, ECommand::Restore, target});
     return cases;
 }
 
@@ -545,8 +582,7 @@ std::string CaseName(const TFidelityCase& c) {
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     // A sidecar shares its name with the picture it was written for.
     if (fs::path(c.source).extension() == ".xmp") name += "_Sidecar";
-    if (c.target == ETarget::LittleEndianTiff) name += "_IntoTiffII";
-    if (c.target == ETarget::BigEndianTiff) name += "_IntoTiffMM";
+    name += KindOf(c.target).caseSuffix;
     return name;
 }
 
@@ -581,12 +617,16 @@ class RestoreFidelity : public testing::TestWithParam<TFidelityCase> {};
 TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     if (!test::OutsideReadersInstalled()) GTEST_SKIP() << "exiv2 and exiftool are the readers here";
     const TFidelityCase& c = GetParam();
+    const TTargetKind& kind = KindOf(c.target);
+    if (kind.plainKind != nullptr && !test::PictureToolsInstalled())
+        GTEST_SKIP() << "ImageMagick, cwebp and heif-enc make the exported pictures";
     test::TScratchDir dir;
     const fs::path source = SourceFile(c.source, dir.Path());
-    const fs::path destination = dir / (c.target == ETarget::Jpeg ? "edited.jpg" : "edited.tif");
-    const fs::path untouched = dir / (c.target == ETarget::Jpeg ? "plain.jpg" : "plain.tif");
+    const fs::path destination = dir / (std::string("edited") + kind.extension);
+    const fs::path untouched = dir / (std::string("plain") + kind.extension);
     test::WriteFile(untouched, c.target == ETarget::Jpeg ? test::EncodePicture(test::Ramps(64, 48))
-                                                         : PlainTiff(c.target == ETarget::BigEndianTiff));
+                               : kind.plainKind != nullptr ? test::PlainPicture(kind.plainKind)
+                                                           : PlainTiff(c.target == ETarget::BigEndianTiff));
     fs::copy_file(untouched, destination);
 
     // The Orientation too as the source has it: by default a restore writes 1 into a picture whose
@@ -597,6 +637,14 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
             : std::vector<std::string>{"write", source.string(), destination.string()};
     const test::TRunWithErrors run = test::RunCliWithErrors(dir.Path(), args);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
+    if (IsContainerTarget(c.target)) {
+        EXPECT_EQ(test::DecodedPixelsDigest(destination), test::DecodedPixelsDigest(untouched))
+            << "the save changed the picture";
+        const Bytes once = test::ReadFile(destination);
+        const test::TRunWithErrors again = test::RunCliWithErrors(dir.Path(), args);
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_TRUE(test::ReadFile(destination) == once) << "a second restore changed the file";
+    }
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
     const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),

@@ -19,6 +19,7 @@
 #include "restore/picture_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/cli_runner.h"
+#include "support/picture_makers.h"
 #include "support/shell.h"
 #include "support/test_support.h"
 
@@ -128,10 +129,15 @@ TEST(RestoreKilled, EveryPictureIsUntouchedOrWholeAndTheNextRunClearsTheLeftover
 
 // The same, stopped at each file operation in turn instead of at random moments, along the ways a
 // save can go: renamed over the original, copied back over a file with two names, with a backup.
+// The picture formats other than JPEG take the plain rename path: their writers differ, the file
+// operations around them do not.
 struct TKillCase {
     const char* name;
     bool hardLink;
     bool backup;
+    // A picture editors export (see PlainPicture), or nullptr for a JPEG.
+    const char* kind = nullptr;
+    const char* extension = ".jpg";
 };
 
 class RestoreKilledAtEveryStep : public testing::TestWithParam<TKillCase> {};
@@ -148,11 +154,27 @@ std::string MakeOf(const fs::path& file) {
 }
 
 TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
+    const char* kind = GetParam().kind;
+    if (kind != nullptr && !test::PictureToolsInstalled()) GTEST_SKIP() << "the picture tools make the pictures";
     const fs::path source = test::CorpusDir() / "jpeg/Canon_40D.jpg";
     const std::string make = MakeOf(source);
-    const Bytes original = test::EditedCopy(test::CorpusDir() / "jpeg/DSCN0010.jpg");
+    const Bytes original =
+        kind != nullptr ? test::PlainPicture(kind) : test::EditedCopy(test::CorpusDir() / "jpeg/DSCN0010.jpg");
     test::TScratchDir dir;
-    const fs::path photo = dir / "photo.jpg", link = dir / "link.jpg", backup = dir / "photo_original.jpg";
+    const std::string extension = GetParam().extension;
+    const fs::path photo = dir / ("photo" + extension), link = dir / ("link" + extension),
+                   backup = dir / ("photo_original" + extension);
+    // The same picture, told by its decoded pixels where the file is no JPEG.
+    std::string originalPixels;
+    if (kind != nullptr) {
+        test::WriteFile(dir / ("first" + extension), original);
+        originalPixels = test::DecodedPixelsDigest(dir / ("first" + extension));
+        fs::remove(dir / ("first" + extension));
+    }
+    auto samePicture = [&](const Bytes& bytes, const fs::path& file) {
+        return kind != nullptr ? test::DecodedPixelsDigest(file) == originalPixels
+                               : test::CompressedData(bytes) == test::CompressedData(original);
+    };
     std::vector<std::string> options;
     if (GetParam().backup) options.push_back("--backup");
     bool completed = false;
@@ -172,10 +194,7 @@ TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         }
         Bytes now = test::ReadFile(photo);
-        auto whole = [&] {
-            return now == original ||
-                   (test::CompressedData(now) == test::CompressedData(original) && MakeOf(photo) == make);
-        };
+        auto whole = [&] { return now == original || (samePicture(now, photo) && MakeOf(photo) == make); };
         // A copy-back stopped midway leaves the original partly written; the new content is then
         // whole under a name no cleanup deletes, and the next cleanup finishes the copy with it.
         std::vector<std::string> kept;
@@ -186,7 +205,7 @@ TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
             ASSERT_TRUE(GetParam().hardLink) << "only a copy-back writes over the original";
             ASSERT_EQ(kept.size(), 1u);
             const Bytes copy = test::ReadFile(dir / kept[0]);
-            EXPECT_EQ(test::CompressedData(copy), test::CompressedData(original));
+            EXPECT_TRUE(samePicture(copy, dir / kept[0]));
             RemoveLeftoverTempFiles(dir.Path().string());
             now = test::ReadFile(photo);
             EXPECT_EQ(now, copy);
@@ -213,7 +232,11 @@ TEST_P(RestoreKilledAtEveryStep, LeavesEachPictureUntouchedOrWhole) {
 INSTANTIATE_TEST_SUITE_P(RestoreKilled, RestoreKilledAtEveryStep,
                          testing::Values(TKillCase{"Rename", false, false},
                                          TKillCase{"CopyBack", true, false},
-                                         TKillCase{"Backup", false, true}),
+                                         TKillCase{"Backup", false, true},
+                                         TKillCase{"Png", false, false, "png", ".png"},
+                                         TKillCase{"WebP", false, false, "webp", ".webp"},
+                                         TKillCase{"Heif", false, false, "heic", ".heic"},
+                                         TKillCase{"Tiff", false, false, "tif", ".tif"}),
                          [](const testing::TestParamInfo<TKillCase>& param) { return param.param.name; });
 
 TEST(RestoreLeftovers, AWholeCopyThatProvesNothingIsNamedInAWarningAndLeftAlone) {

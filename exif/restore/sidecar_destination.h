@@ -1,0 +1,14 @@
+// XMP sidecars as destinations: NAME.xmp written (or updated) beside a picture instead of the
+// picture itself.
+#pragma once
+
+#include "exif/model/exif_data.h"
+#include "exif/restore/restore_engine.h"
+
+namespace lumivo {
+
+// Saves the container into the sidecar result.FileName (see TExifData::SaveToSidecar), or in a
+// dry run sets result.Changes to what that would change, writing nothing.
+void SaveSidecarDestination(TExifData& data, bool dryRun, TRestoreResult& result);
+
+}  // namespace lumivo
