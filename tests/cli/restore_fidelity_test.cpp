@@ -89,6 +89,14 @@ constexpr TExclusion Exclusions[] = {
     {"EXIF:IFD0:SubfileType", EWhen::Always, "picture structure of the file"},
     {"Exif.Image.ImageWidth", EWhen::Always, "the file's own pixel size"},
     {"Exif.Image.ImageLength", EWhen::Always, "the file's own pixel size"},
+    {"Exif.Image.TileWidth", EWhen::TiffBased, "picture structure of the file"},
+    {"Exif.Image.TileLength", EWhen::TiffBased, "picture structure of the file"},
+    {"EXIF:IFD0:TileWidth", EWhen::TiffBased, "picture structure of the file"},
+    {"EXIF:IFD0:TileLength", EWhen::TiffBased, "picture structure of the file"},
+    {"Exif.Image.FillOrder", EWhen::TiffBased, "picture structure of the file"},
+    {"EXIF:IFD0:FillOrder", EWhen::TiffBased, "picture structure of the file"},
+    {"Exif.Image.PageNumber", EWhen::TiffBased, "the TIFF file's own page numbering"},
+    {"EXIF:IFD0:PageNumber", EWhen::TiffBased, "the TIFF file's own page numbering"},
     {"EXIF:IFD0:ImageWidth", EWhen::Always, "the file's own pixel size"},
     {"EXIF:IFD0:ImageHeight", EWhen::Always, "the file's own pixel size"},
     {"Exif.Image.BitsPerSample", EWhen::Always, "picture structure of the file"},
@@ -114,6 +122,8 @@ constexpr TExclusion Exclusions[] = {
     {"EXIF:IFD0:StripOffsets", EWhen::Always, "where the file's picture lies"},
     {"EXIF:IFD0:StripByteCounts", EWhen::Always, "where the file's picture lies"},
     {"EXIF:IFD0:PreviewImageStart", EWhen::TiffBased, "where a DNG's preview picture lies"},
+    // exiftool counts it from the file's start, and a JPEG's TIFF header lies after its segment's.
+    {"MakerNotes:Casio:PreviewImageStart", EWhen::TiffBased, "file offset of the maker note's preview"},
     {"EXIF:IFD0:PreviewImageLength", EWhen::TiffBased, "where a DNG's preview picture lies"},
     // A TIFF file carries its XMP packet and IPTC datasets in main-directory tags, a JPEG file in
     // segments of its own; their values are compared as the Xmp and Iptc keys.
@@ -265,6 +275,22 @@ constexpr TKnownFault KnownFaults[] = {
     {"Write_exiv2_photoshop_IntoTiffMM",
      "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
      "IPTC data is written into a TIFF target's tag 33723 as UNDEFINED"},
+    {"Restore_BlueSquare_IntoTiff", "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
+     "IPTC data is written into a TIFF target's tag 33723 as UNDEFINED"},
+    {"Restore_ReaganSmallPng_IntoTiff", "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
+     "IPTC data is written into a TIFF target's tag 33723 as UNDEFINED"},
+    {"Restore_exiv2_photoshop_IntoTiff", "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
+     "IPTC data is written into a TIFF target's tag 33723 as UNDEFINED"},
+    {"Restore_no_exif_IntoTiff", "exiftool -validate: Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
+     "IPTC data is written into a TIFF target's tag 33723 as UNDEFINED"},
+    {"Restore_Konica_Minolta_DiMAGE_Z3_IntoTiff", "exiv2 Exif.MakerNote.ByteOrder*",
+     "a maker note without a byte order of its own, written into a TIFF of the other byte order"},
+    {"Restore_Konica_Minolta_DiMAGE_Z3_IntoTiff", "exiv2 Exif.Minolta.*",
+     "a maker note without a byte order of its own, written into a TIFF of the other byte order"},
+    {"Restore_Konica_Minolta_DiMAGE_Z3_IntoTiff", "exiftool MakerNotes:Minolta:*",
+     "a maker note without a byte order of its own, written into a TIFF of the other byte order"},
+    {"Restore_Konica_Minolta_DiMAGE_Z3_IntoTiff", "exiv2: Error: Directory Minolta with * entries*",
+     "a maker note without a byte order of its own, written into a TIFF of the other byte order"},
     {"Write_Konica_Minolta_DiMAGE_Z3_IntoTiffII", "exiv2 Exif.MakerNote.ByteOrder*",
      "a maker note without a byte order of its own, written into a TIFF of the other byte order"},
     {"Write_Konica_Minolta_DiMAGE_Z3_IntoTiffII", "exiv2 Exif.Minolta.*",
@@ -304,6 +330,8 @@ constexpr TSampleComplaint SampleComplaints[] = {
     {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0x9101 ComponentsConfiguration", NotInThePacket},
     {"xmp/BlueSquare.xmp", "Missing required JPEG ExifIFD tag 0xa000 FlashpixVersion", NotInThePacket},
     {"xmp/BlueSquare.xmp", "Missing required JPEG IFD0 tag 0x0213 YCbCrPositioning", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required TIFF ExifIFD tag 0x9000 ExifVersion", NotInThePacket},
+    {"xmp/BlueSquare.xmp", "Missing required TIFF ExifIFD tag 0xa000 FlashpixVersion", NotInThePacket},
     {"jpeg/Nikon_COOLPIX_P1.jpg", "Warning: Directory NikonPreview has an unexpected next pointer; ignored.",
      "the preview directory lies past the count the note declares, where exiv2 cannot read it in the "
      "source at all (an error); carried whole, it reads, and its next pointer is the camera's"},
@@ -449,7 +477,7 @@ std::vector<std::string> NewComplaints(const std::vector<std::string>& source,
 }
 
 enum class ECommand { Restore, Write };
-enum class ETarget { Jpeg, LittleEndianTiff, BigEndianTiff, Png, WebP, Heif, Avif };
+enum class ETarget { Jpeg, LittleEndianTiff, BigEndianTiff, ExportedTiff, Png, WebP, Heif, Avif };
 
 // The pictures editors export, each made by an editor's tool (see picture_makers.h); the TIFF
 // targets are built here.
@@ -464,6 +492,9 @@ constexpr TTargetKind TargetKinds[] = {
     {ETarget::Jpeg, "", ".jpg", nullptr},
     {ETarget::LittleEndianTiff, "_IntoTiffII", ".tif", nullptr},
     {ETarget::BigEndianTiff, "_IntoTiffMM", ".tif", nullptr},
+    // Large enough (320 x 240 RGB, uncompressed) for a maker note to keep its place, as in any real
+    // export; the 8 x 8 ones above show how write copes with a file smaller than the note's offset.
+    {ETarget::ExportedTiff, "_IntoTiff", ".tif", "tif"},
     {ETarget::Png, "_IntoPng", ".png", "png"},
     {ETarget::WebP, "_IntoWebP", ".webp", "webp"},
     {ETarget::Heif, "_IntoHeif", ".heic", "heic"},
@@ -561,7 +592,7 @@ constexpr TFidelityCase TiffTargetCases[] = {
 };
 
 // Every sample is restored into each format editors export, too.
-constexpr ETarget ExportTargets[] = {ETarget::LittleEndianTiff, ETarget::Png, ETarget::WebP, ETarget::Heif,
+constexpr ETarget ExportTargets[] = {ETarget::ExportedTiff, ETarget::Png, ETarget::WebP, ETarget::Heif,
                                      ETarget::Avif};
 
 std::vector<TFidelityCase> Cases() {

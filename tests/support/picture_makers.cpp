@@ -22,7 +22,8 @@ namespace {
 std::string Conversion(const std::string& kind, const fs::path& png, const fs::path& out) {
     const std::string in = ShellQuote(png.string()), to = ShellQuote(out.string());
     if (kind == "png") return "cp " + in + " " + to;
-    if (kind == "tif") return "convert " + in + " -strip -compress none " + to;
+    // Large enough (230 KB) for a camera's maker note to keep its offsets, as in any real export.
+    if (kind == "tif") return "convert " + in + " -strip -resize '320x240!' -compress none " + to;
     if (kind == "webp") return "cwebp -quiet -metadata none " + in + " -o " + to;
     if (kind == "webp-lossless") return "cwebp -quiet -lossless -metadata none " + in + " -o " + to;
     if (kind == "heic") return "heif-enc -q 60 " + in + " -o " + to;

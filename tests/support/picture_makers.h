@@ -14,7 +14,7 @@ namespace lumivo::test {
 bool PictureToolsInstalled();
 
 // A 64 x 48 picture made from the sample jpeg/Canon_40D.jpg without any metadata: "png" and "tif"
-// (ImageMagick), "webp" (cwebp, lossy), "webp-lossless" (cwebp -lossless), "heic" (heif-enc),
+// (ImageMagick; the TIFF 320 x 240 and uncompressed, 230 KB), "webp" (cwebp, lossy), "webp-lossless" (cwebp -lossless), "heic" (heif-enc),
 // "avif" (ImageMagick). Made once a process; raises std::runtime_error when a tool fails.
 Bytes PlainPicture(const std::string& kind);
 
