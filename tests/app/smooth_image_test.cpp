@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <string_view>
 
 #include "support/jpeg_fixtures.h"
+#include "support/picture_makers.h"
 #include "widget_tests.h"
 
 namespace lumivo::app::test {
@@ -178,6 +180,31 @@ private slots:
         QVERIFY(!control.LoadPicture(garbage));
         QVERIFY(!control.LoadPicture(folder.filePath(QStringLiteral("missing.jpg"))));
         QCOMPARE(control.Picture().size(), QSize(64, 48));
+    }
+
+    // Every format the program writes into is shown; Qt reads no HEIF or AVIF here, which libheif
+    // decodes for the preview.
+    void ExportedPicturesAreShown() {
+        if (!lumivo::test::PictureToolsInstalled()) QSKIP("heif-enc and ImageMagick make the pictures");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char* kind : {"png", "webp", "tif", "heic", "avif"}) {
+            const QString name = folder.filePath(QStringLiteral("bild.") + QLatin1String(kind));
+            lumivo::test::Bytes bytes;
+            try {
+                bytes = lumivo::test::PlainPicture(kind);
+            } catch (const std::exception& e) {
+                QFAIL(e.what());
+            }
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+            file.close();
+            TSmoothImage control;
+            control.resize(240, 180);
+            QVERIFY2(control.LoadPicture(name), kind);
+            QCOMPARE(control.Picture().size(), std::string_view(kind) == "tif" ? QSize(320, 240) : QSize(64, 48));
+        }
     }
 
     void LargePicturesAreDecodedOnlyAsLargeAsShown() {
