@@ -68,8 +68,8 @@ private slots:
     }
 
     void ShowsTheLibrarysOwnReasonAsItIs() {
-        QCOMPARE(FailureReason(Failed(TFailureKind::Other, "", 0, "not a JPEG file")),
-                 QStringLiteral("not a JPEG file"));
+        QCOMPARE(FailureReason(Failed(TFailureKind::Other, "", 0, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file")),
+                 QStringLiteral("not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"));
         QCOMPARE(FailureReason(Failed(TFailureKind::Other, "", 0, "Größe unbekannt")),
                  QStringLiteral("Größe unbekannt"));
     }

@@ -90,14 +90,14 @@ private slots:
         TRestoreResult swapped = Failed("/f/orig.jpg", "DEST has camera metadata ...");
         swapped.Source = "/f/edit.jpg";
         swapped.SuspectedSwap = TCameraMetadataFound{true, {"Make", "Model"}, std::pair{41, 5}};
-        const TRunReport report = MakeRunReport({missing, swapped, Failed("/f/c.jpg", "not a JPEG file")});
+        const TRunReport report = MakeRunReport({missing, swapped, Failed("/f/c.jpg", "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file")});
         QCOMPARE(report.Failed.size(), size_t{3});
         QCOMPARE(report.Failed[0].Note,
                  QStringLiteral("Datei \"/f/a.jpg\" kann nicht geöffnet werden. ") + qt_error_string(ENOENT));
         QCOMPARE(report.Failed[1].Note,
                  QStringLiteral("\"/f/orig.jpg\" enthält Kameradaten, die \"/f/edit.jpg\" fehlen (Makernote, Make, "
                                 "Model, 41 Exif-Einträge gegenüber 5); wurden Quelle und Ziel vertauscht?"));
-        QCOMPARE(report.Failed[2].Note, QStringLiteral("not a JPEG file"));
+        QCOMPARE(report.Failed[2].Note, QStringLiteral("not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"));
     }
 
     void listNamesEachFileWithItsReason() {

@@ -130,7 +130,7 @@ TEST(FailureText, WordsEveryFileFailureInEnglish) {
               "cannot change the size of a.jpg: No space left on device");
     EXPECT_EQ(cli::FailureText(TFailure{TFailureKind::ShortRead, "", 0}, "Stream-Lesefehler"),
               "unexpected end of data");
-    EXPECT_EQ(cli::FailureText(TFailure{}, "not a JPEG file"), "not a JPEG file");
+    EXPECT_EQ(cli::FailureText(TFailure{}, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"), "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file");
 }
 
 // --- Failures on standard error, and the summary ---------------------------------------------

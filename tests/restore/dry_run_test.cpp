@@ -200,7 +200,7 @@ TEST(DryRun, ARefusedDestinationFailsAsInTheRealRun) {
         RestoreMetadata(original.string(), std::vector<std::string>{text.string()}, options);
     EXPECT_FALSE(results[0].Ok);
     EXPECT_FALSE(results[0].Changes);
-    EXPECT_EQ(results[0].Error, "not a JPEG file");
+    EXPECT_EQ(results[0].Error, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file");
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST(RestoreEngine, OneDestinationFailingStopsNoOther) {
         ExpectRestored(results[i], *loaded, before, true);
     }
     EXPECT_FALSE(results[2].Ok);
-    EXPECT_EQ(results[2].Error, "not a JPEG file");
+    EXPECT_EQ(results[2].Error, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file");
     EXPECT_FALSE(results[2].Width);
     EXPECT_FALSE(results[2].ThumbnailWidth);
     EXPECT_FALSE(results[2].Orientation);
@@ -291,9 +291,9 @@ TEST_P(RestoreIntoBadDestination, FailsWithItsReasonAndStaysUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreIntoBadDestination,
     testing::Values(
-        TBadDestination{"text.jpg", test::BytesOf("plain text\n"), "not a JPEG file"},
-        TBadDestination{"empty.jpg", {}, "not a JPEG file"},
-        TBadDestination{"photo.psd", test::ReadFile(Corpus("psd/exiv2-photoshop.psd")), "not a JPEG file"},
+        TBadDestination{"text.jpg", test::BytesOf("plain text\n"), "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"},
+        TBadDestination{"empty.jpg", {}, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"},
+        TBadDestination{"photo.psd", test::ReadFile(Corpus("psd/exiv2-photoshop.psd")), "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"},
         TBadDestination{"no frame.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "no frame header in the JPEG file"},
         // libjpeg would fill the missing half grey; the thumbnail maker refuses it.
         TBadDestination{"truncated.jpg", TruncatedScan(), "Cannot decode the picture: "},

@@ -76,7 +76,7 @@ const TDestinationFailure DestinationFailureCases[] = {
          test::WriteFile(text, test::BytesOf("not a picture\n"));
          return RestoreOne(Corpus("jpeg/Canon_40D.jpg"), text);
      },
-     TFailureKind::Other, 0, "not a JPEG file"},
+     TFailureKind::Other, 0, "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file"},
 };
 
 class DestinationFailures : public testing::TestWithParam<TDestinationFailure> {};

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::TScratchDir;
 
-enum class TFixture { Jpeg, Dng, SensorRaw, MakerNoteTiff, Tiff, Psd, Rw2, Orf, Cr3, Raf, Heif, Png, Xmp, Text, Link };
+enum class TFixture { Jpeg, Dng, SensorRaw, MakerNoteTiff, Tiff, Psd, Rw2, Orf, Cr3, Raf, Heif, Png, WebP, Gif, Xmp, Text, Link };
 
 // The first box of an ISO media file, with its major brand.
 Bytes FileTypeBox(std::string_view brand) {
@@ -64,6 +64,10 @@ Bytes ContentOf(TFixture fixture) {
             return FileTypeBox("heic");
         case TFixture::Png:
             return test::BytesOf("\x89PNG\r\n\x1A\n");
+        case TFixture::WebP:
+            return Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'};
+        case TFixture::Gif:
+            return test::BytesOf("GIF89a");
         case TFixture::Xmp:
             return test::BytesOf("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
                                  "xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"w\"?>");
@@ -287,7 +291,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "o",
                      "e",
                      false,
-                     {"o/IMG_6.png <- e/IMG_6.jpg, e/IMG_6_2", NoOriginal("e/IMG_7.jpg")}},
+                     {"o/IMG_6.png <- e/IMG_6.jpg, e/IMG_6_1.tif, e/IMG_6_2", NoOriginal("e/IMG_7.jpg")}},
+        // Editors export PNG, WebP, TIFF and HEIF too; a raw or a GIF among the edits is none.
+        TPairingCase{"EditsOfEveryFormatARestoreWritesInto",
+                     {{"o/IMG_1.CR2", F::Dng},
+                      {"e/IMG_1.png", F::Png},
+                      {"e/IMG_1-web.webp", F::WebP},
+                      {"e/IMG_1.heic", F::Heif},
+                      {"e/IMG_1-print.tif", F::Tiff},
+                      {"e/IMG_1-anim.gif", F::Gif},
+                      {"e/IMG_1-raw.dng", F::Dng}},
+                     "o",
+                     "e",
+                     false,
+                     {"o/IMG_1.CR2 <- e/IMG_1-print.tif, e/IMG_1-web.webp, e/IMG_1.heic, e/IMG_1.png"}},
         TPairingCase{"EditsWithoutOriginals",
                      {{"o/IMG_1.jpg", F::Jpeg}, {"e/DSC_1.jpg", F::Jpeg}, {"e/IMG_2.jpg", F::Jpeg}},
                      "o",
