@@ -490,7 +490,12 @@ void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWor
     {
         // Closed before the save, which locks every other opener out.
         TFileStream picture(result.FileName, fmOpenRead | fmShareDenyWrite);
-        const TDestinationPicture destination = InspectDestination(picture);
+        TDestinationPicture destination;
+        try {
+            destination = InspectDestination(picture);
+        } catch (const ECameraRawTarget&) {
+            throw ECameraRawTarget(result.FileName);
+        }
         width = destination.Width;
         height = destination.Height;
         data.SetPixelSize(width, height);

@@ -136,6 +136,19 @@ TEST(RestoreCommand, RefusesPicturesItDoesNotWriteIntoAndLeavesThemAlone) {
         {"picture.psd", "not a JPEG, PNG, WebP, TIFF, HEIF or AVIF file (format: Photoshop (PSD))", nullptr},
     };
     const std::string source = Corpus("jpeg/Canon_40D.jpg").string();
+    {
+        // A raw is never rewritten, and the refusal names it.
+        test::TScratchDir dir;
+        const fs::path raw = dir / "IMG_1361.dng";
+        fs::copy_file(Corpus("raw/IMG_1361.dng"), raw);
+        const test::Bytes before = test::ReadFile(raw);
+        // Forced: the raw's camera metadata would otherwise refuse it as a swapped original first.
+        TCliRun restored = RunRestore(dir, {"--json", "--force", source, raw.string()});
+        EXPECT_EQ(restored.status, 1);
+        EXPECT_EQ(json::parse(restored.out)["results"][0]["error"],
+                  raw.string() + " is a camera raw file; its maker's private structures are not rewritten");
+        EXPECT_EQ(test::ReadFile(raw), before);
+    }
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TScratchDir dir;
