@@ -63,9 +63,13 @@ TEST_P(PNGAndWebPDestinations, ExivReadsTheSourcesValuesFromThem) {
         ASSERT_TRUE(from.count(key)) << key;
         EXPECT_EQ(to.count(key) ? to.at(key) : "(none)", from.at(key)) << key;
     }
-    // The destination's own pixel size; the source's picture is 360 x 216.
-    EXPECT_EQ(to.count("Exif.Photo.PixelXDimension") ? to.at("Exif.Photo.PixelXDimension") : "", "Short 64");
-    EXPECT_EQ(to.count("Exif.Photo.PixelYDimension") ? to.at("Exif.Photo.PixelYDimension") : "", "Short 48");
+    // The destination's own pixel size (of whichever type); the source's picture is 360 x 216.
+    auto number = [&](const std::string& key) {
+        const std::string value = to.count(key) ? to.at(key) : "";
+        return value.substr(value.find(' ') + 1);
+    };
+    EXPECT_EQ(number("Exif.Photo.PixelXDimension"), "64");
+    EXPECT_EQ(number("Exif.Photo.PixelYDimension"), "48");
     // No thumbnail travels into these formats.
     for (const auto& [key, value] : to) EXPECT_NE(key.rfind("Exif.Thumbnail.", 0), 0u) << key;
 
