@@ -1,11 +1,14 @@
 #include "exif/formats/png_chunks.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/stream_helper.h"
 #include "exif/formats/picture_format.h"
 #include "exif/platform/checked_math.h"
+#include "exif/platform/exceptions.h"
 
 namespace lumivo {
 
@@ -59,6 +62,19 @@ bool TPNGChunkReader::MoveNext() {
     FNext = end;
     FEnded = FCurrent.Type == "IEND";
     return true;
+}
+
+void WritePNGChunk(TStream& output, std::string_view type, std::span<const uint8_t> data) {
+    if (data.size() > PNGMaxChunkLength)
+        throw EInvalidOperation("a PNG chunk " + std::string(type) + " of " + std::to_string(data.size()) +
+                                " bytes is more than a chunk may hold");
+    // Below 2^31 bytes, which uInt holds.
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    WriteUInt32(output, static_cast<uint32_t>(data.size()), BigEndian);
+    WriteRawBytes(output, type);
+    output.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    WriteUInt32(output, static_cast<uint32_t>(crc), BigEndian);
 }
 
 std::vector<uint8_t> TPNGChunkReader::ReadData(uint32_t count) {

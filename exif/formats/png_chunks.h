@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,9 @@ private:
     bool FEnded = false;
     TPNGChunk FCurrent;
 };
+
+// Writes one chunk: its length, the type, the data and the CRC (zlib's crc32 over type and data).
+// Raises EInvalidOperation for data longer than a chunk may hold.
+void WritePNGChunk(TStream& output, std::string_view type, std::span<const uint8_t> data);
 
 }  // namespace lumivo

@@ -1,5 +1,7 @@
 #include "exif/formats/png_raw_profile.h"
 
+#include <cstdio>
+
 #include "exif/formats/png_chunks.h"
 #include "exif/platform/checked_math.h"
 
@@ -18,7 +20,29 @@ int HexValue(uint8_t c) {
     return -1;
 }
 
+constexpr size_t BytesPerLine = 36;
+
 }  // namespace
+
+std::vector<uint8_t> EncodePNGRawProfile(std::string_view name, std::span<const uint8_t> bytes) {
+    char length[24];
+    const int written = std::snprintf(length, sizeof length, "%8zu", bytes.size());
+    std::vector<uint8_t> text;
+    // Two digits a byte and a line end every 36 bytes, after the header.
+    text.reserve(name.size() + static_cast<size_t>(written) + 3 + bytes.size() * 2 + bytes.size() / BytesPerLine + 1);
+    text.push_back('\n');
+    text.insert(text.end(), name.begin(), name.end());
+    text.push_back('\n');
+    text.insert(text.end(), length, length + written);
+    text.push_back('\n');
+    constexpr char Digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        text.push_back(static_cast<uint8_t>(Digits[bytes[i] >> 4]));
+        text.push_back(static_cast<uint8_t>(Digits[bytes[i] & 0x0F]));
+        if (i % BytesPerLine == BytesPerLine - 1 || i + 1 == bytes.size()) text.push_back('\n');
+    }
+    return text;
+}
 
 std::vector<uint8_t> DecodePNGRawProfile(std::span<const uint8_t> text, const std::string& keyword) {
     auto damaged = [&](const std::string& what) { RaisePNGDamage("the raw profile \"" + keyword + "\" " + what); };

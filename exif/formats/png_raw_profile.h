@@ -18,4 +18,8 @@ inline constexpr std::string_view PNGRawProfilePrefix = "Raw profile type ";
 // not there, a character is no hex digit, or fewer bytes follow than the header declares.
 std::vector<uint8_t> DecodePNGRawProfile(std::span<const uint8_t> text, const std::string& keyword);
 
+// The profile's text as ImageMagick and exiv2 write it: "\n<name>\n", the length right-aligned in
+// eight places and "\n", then the bytes as lower-case hex in lines of 72 digits, each line ended.
+std::vector<uint8_t> EncodePNGRawProfile(std::string_view name, std::span<const uint8_t> bytes);
+
 }  // namespace lumivo

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "exif/platform/exceptions.h"
+
 namespace lumivo {
 
 namespace {
@@ -59,7 +61,35 @@ std::vector<uint8_t> Inflate(const TPNGChunk& chunk, std::span<const uint8_t> co
     return out;
 }
 
+std::vector<uint8_t> KeywordField(std::string_view keyword) {
+    std::vector<uint8_t> data(keyword.begin(), keyword.end());
+    data.push_back(0);
+    return data;
+}
+
 }  // namespace
+
+std::vector<uint8_t> MakePNGCompressedText(std::string_view keyword, std::span<const uint8_t> text) {
+    std::vector<uint8_t> data = KeywordField(keyword);
+    // Compression method 0: deflate.
+    data.push_back(0);
+    const size_t at = data.size();
+    uLong size = compressBound(static_cast<uLong>(text.size()));
+    data.resize(at + size);
+    const int status = compress2(data.data() + at, &size, text.data(), static_cast<uLong>(text.size()), Z_BEST_COMPRESSION);
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    if (status != Z_OK) throw EInvalidOperation("zlib could not deflate a PNG text (error " + std::to_string(status) + ")");
+    data.resize(at + size);
+    return data;
+}
+
+std::vector<uint8_t> MakePNGInternationalText(std::string_view keyword, std::span<const uint8_t> text) {
+    std::vector<uint8_t> data = KeywordField(keyword);
+    // Not compressed, compression method 0, an empty language tag and an empty translated keyword.
+    data.insert(data.end(), {0, 0, 0, 0});
+    data.insert(data.end(), text.begin(), text.end());
+    return data;
+}
 
 bool IsPNGTextChunk(std::string_view type) {
     return type == "tEXt" || type == "zTXt" || type == "iTXt";

@@ -27,4 +27,9 @@ std::string PNGTextKeyword(const TPNGChunk& chunk, std::span<const uint8_t> head
 // compressed data and text longer than maxSize bytes, which is never inflated further.
 std::vector<uint8_t> PNGChunkText(const TPNGChunk& chunk, std::span<const uint8_t> data, size_t maxSize);
 
+// The data of a zTXt chunk: the keyword, compression method 0 and the text deflated.
+std::vector<uint8_t> MakePNGCompressedText(std::string_view keyword, std::span<const uint8_t> text);
+// The data of an iTXt chunk with its text stored as is, no language tag and no translated keyword.
+std::vector<uint8_t> MakePNGInternationalText(std::string_view keyword, std::span<const uint8_t> text);
+
 }  // namespace lumivo

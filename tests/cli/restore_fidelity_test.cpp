@@ -43,6 +43,8 @@ enum class EWhen {
     Always,
     // Only when the source or the destination is a TIFF-based file (TIFF, DNG).
     TiffBased,
+    // Only when the destination is a PNG or WebP file.
+    IntoPngOrWebP,
 };
 
 // Values a destination rightly reads differently from its source. A key ending in '*' stands for
@@ -75,6 +77,10 @@ constexpr TExclusion Exclusions[] = {
     {"Exif.Image.GPSTag", EWhen::Always, "offset of the GPS directory"},
     {"Exif.Photo.InteroperabilityTag", EWhen::Always, "offset of the interoperability directory"},
     {"Exif.MakerNote.Offset", EWhen::Always, "offset of the maker note in the file"},
+    // exiftool gives where a maker note's preview lies counted from the file's start in a JPEG and a
+    // WebP file, from the TIFF header in a PNG file; the preview's bytes read the same.
+    {"MakerNotes:Casio:PreviewImageStart", EWhen::IntoPngOrWebP, "where the maker note's preview lies in the file"},
+    {"MakerNotes:Minolta:PreviewImageStart", EWhen::IntoPngOrWebP, "where the maker note's preview lies in the file"},
     {"Exif.Photo.OffsetSchema", EWhen::Always, "how far the maker note moved"},
     {"EXIF:ExifIFD:OffsetSchema", EWhen::Always, "how far the maker note moved"},
     {"EXIF:IFD0:Padding", EWhen::Always, "filler that keeps room for later edits"},
@@ -354,15 +360,28 @@ bool Matches(const std::string& pattern, const std::string& key) {
 struct TScope {
     std::string source;
     bool tiffBased;
+    bool intoPngOrWebP = false;
+    // WebP has no place for IPTC datasets, so none are written into it.
+    bool holdsIPTC = true;
 };
+
+bool Applies(EWhen when, const TScope& scope) {
+    switch (when) {
+        case EWhen::Always: return true;
+        case EWhen::TiffBased: return scope.tiffBased;
+        case EWhen::IntoPngOrWebP: return scope.intoPngOrWebP;
+    }
+    return false;
+}
 
 bool Compared(const std::string& key, const TScope& scope) {
     const bool measured = std::any_of(std::begin(MeasuredPrefixes), std::end(MeasuredPrefixes),
                                       [&](const char* prefix) { return key.rfind(prefix, 0) == 0; });
-    return measured &&
+    const bool iptc = key.rfind("Iptc.", 0) == 0 || key.rfind("IPTC:", 0) == 0;
+    return measured && (scope.holdsIPTC || !iptc) &&
            std::none_of(std::begin(Exclusions), std::end(Exclusions),
                         [&](const TExclusion& e) {
-                            return (e.when == EWhen::Always || scope.tiffBased) && Matches(e.key, key);
+                            return Applies(e.when, scope) && Matches(e.key, key);
                         }) &&
            std::none_of(
                std::begin(SampleExclusions), std::end(SampleExclusions),
@@ -677,7 +696,8 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
         EXPECT_TRUE(test::ReadFile(destination) == once) << "a second restore changed the file";
     }
 
-    const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
+    const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg,
+                       c.target == ETarget::Png || c.target == ETarget::WebP, c.target != ETarget::WebP};
     const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),
                       exiftoolSource = test::ExiftoolValues(source);
     // Every source has Exif data; a reader that shows none of it has not been understood.

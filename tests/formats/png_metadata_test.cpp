@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstdio>
 #include <string>
 
 #include "exif/base/exif_exceptions.h"
@@ -9,6 +7,7 @@
 #include "exif/model/exif_data.h"
 #include "exif/platform/file_stream.h"
 #include "exif/tiff/tag_ids.h"
+#include "formats/png_fixtures.h"
 #include "support/read_counting_stream.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -16,69 +15,17 @@
 namespace lumivo {
 namespace {
 
+using test::BigEndian32;
 using test::Bytes;
 using test::BytesOf;
+using test::Chunk;
+using test::CompressedText;
 using test::Concat;
-
-Bytes BigEndian32(uint32_t value) {
-    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value)};
-}
-
-// A chunk with its true length and CRC.
-Bytes Chunk(std::string_view type, const Bytes& data) {
-    Bytes typeAndData = Concat({BytesOf(type), data});
-    const auto crc = static_cast<uint32_t>(crc32(0, typeAndData.data(), static_cast<uInt>(typeAndData.size())));
-    return Concat({BigEndian32(static_cast<uint32_t>(data.size())), typeAndData, BigEndian32(crc)});
-}
-
-// A 1 x 1 grey picture: IHDR, the chunks before the picture data, IDAT, the chunks after, IEND.
-Bytes Png(std::initializer_list<Bytes> before, std::initializer_list<Bytes> after = {}, const Bytes& idat = {}) {
-    Bytes file = BytesOf("\x89PNG\r\n\x1A\n");
-    const Bytes header = {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0};
-    file = Concat({file, Chunk("IHDR", header)});
-    for (const Bytes& chunk : before) file = Concat({file, chunk});
-    file = Concat({file, Chunk("IDAT", idat.empty() ? Bytes{0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01}
-                                                     : idat)});
-    for (const Bytes& chunk : after) file = Concat({file, chunk});
-    return Concat({file, Chunk("IEND", {})});
-}
-
-Bytes Deflated(const Bytes& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
-    out.resize(size);
-    return out;
-}
-
-Bytes Text(std::string_view keyword, const Bytes& text) {
-    return Chunk("tEXt", Concat({BytesOf(keyword), {0}, text}));
-}
-
-Bytes CompressedText(std::string_view keyword, const Bytes& text) {
-    return Chunk("zTXt", Concat({BytesOf(keyword), {0, 0}, Deflated(text)}));
-}
-
-Bytes InternationalText(std::string_view keyword, const Bytes& text, bool compressed) {
-    return Chunk("iTXt", Concat({BytesOf(keyword), {0, compressed ? uint8_t{1} : uint8_t{0}, 0},
-                                 BytesOf("en"), {0}, BytesOf("Title"), {0}, compressed ? Deflated(text) : text}));
-}
-
-// As ImageMagick writes a profile: its name, its length right-aligned in 8 places, hex in lines
-// of 72 digits.
-Bytes RawProfile(std::string_view name, const Bytes& bytes) {
-    char length[16];
-    std::snprintf(length, sizeof length, "%8zu", bytes.size());
-    std::string text = "\n" + std::string(name) + "\n" + length + "\n";
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-        text += hex;
-        if (i % 36 == 35 || i + 1 == bytes.size()) text += "\n";
-    }
-    return BytesOf(text);
-}
+using test::Deflated;
+using test::InternationalText;
+using test::Png;
+using test::RawProfile;
+using test::Text;
 
 const Bytes& ExifTiff() {
     static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 5, test::Ascii("Fuji")}}}});

@@ -39,7 +39,8 @@ Bytes PlainPicture(const std::string& kind) {
     std::lock_guard guard(lock);
     if (auto found = made.find(kind); found != made.end()) return found->second;
     TScratchDir dir;
-    const fs::path png = dir / "made.png", out = dir / ("plain." + kind);
+    // Named apart from the output, which for "png" is a copy of it.
+    const fs::path png = dir / "resized.png", out = dir / ("plain." + kind);
     const std::string sample = ShellQuote((CorpusDir() / "jpeg/Canon_40D.jpg").string());
     if (RunCommand("convert " + sample + " -strip -resize '64x48!' " + ShellQuote(png.string())).status != 0)
         throw std::runtime_error("convert could not make a plain PNG");
