@@ -60,6 +60,7 @@ class THEIFRewrite {
 public:
     THEIFRewrite(TStream& input, const TContainerParts& parts)
         : FInput(input), FWalker(input, "HEIF"), FLayout(ReadHEIFLayout(input, FWalker)) {
+        FoldBaseOffsets();
         PlanKind(mkExif, parts.Exif);
         PlanKind(mkXMP, parts.XMP);
         NoteDropped();
@@ -81,6 +82,23 @@ public:
     }
 
 private:
+    // libheif writes version 1 locations with a base offset field and an extent offset field;
+    // exiv2 (0.27) finds no item in such a list, and finds them once each base is folded into the
+    // extent offsets and the field is gone, which states the same locations.
+    void FoldBaseOffsets() {
+        THEIFLocations& locations = FLayout.Locations;
+        if (locations.Version == 0 || locations.BaseOffsetSize == 0 || locations.OffsetSize == 0) return;
+        const uint64_t limit = locations.OffsetSize == 8 ? UINT64_MAX : (uint64_t{1} << (8 * locations.OffsetSize)) - 1;
+        THEIFLocations folded = locations;
+        for (THEIFLocation& item : folded.Items) {
+            for (THEIFExtent& extent : item.Extents)
+                if (!CheckedAdd(extent.Offset, item.BaseOffset, extent.Offset) || extent.Offset > limit) return;
+            item.BaseOffset = 0;
+        }
+        folded.BaseOffsetSize = 0;
+        locations = std::move(folded);
+    }
+
     std::vector<uint32_t> PrimaryItemsOf(TMetadataKind kind) const {
         std::set<uint32_t> describing;
         if (FLayout.References) {
@@ -309,10 +327,12 @@ private:
         location.ItemID = id;
         THEIFExtent extent;
         extent.Length = plan.Data.size();
-        if (locations.OffsetSize > 0)
-            extent.Offset = plan.NewOffset;
-        else if (locations.BaseOffsetSize > 0)
+        // In the base offset when there is one, as libheif writes it: some readers (exiv2) take
+        // only the first offset field of an entry.
+        if (locations.BaseOffsetSize > 0)
             location.BaseOffset = plan.NewOffset;
+        else if (locations.OffsetSize > 0)
+            extent.Offset = plan.NewOffset;
         else
             HEIFUnsupported("item locations without offsets");
         location.Extents.push_back(extent);
