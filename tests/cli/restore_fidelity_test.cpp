@@ -43,6 +43,8 @@ enum class EWhen {
     Always,
     // Only when the source or the destination is a TIFF-based file (TIFF, DNG).
     TiffBased,
+    // Only when the destination is a HEIF or AVIF file.
+    HeifTarget,
 };
 
 // Values a destination rightly reads differently from its source. A key ending in '*' stands for
@@ -148,6 +150,13 @@ constexpr TExclusion Exclusions[] = {
     {"EXIF:IFD0:ProfileToneCurve", EWhen::TiffBased, "DNG raw rendering"},
     {"Exif.Image.DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
     {"EXIF:IFD0:DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
+    // HEIF and AVIF have no IPTC item that readers take: the datasets are not written there.
+    {"Iptc.*", EWhen::HeifTarget, "no IPTC item in HEIF and AVIF"},
+    {"IPTC:*", EWhen::HeifTarget, "no IPTC item in HEIF and AVIF"},
+    // exiftool shows these maker-note previews as offsets in the file, and the TIFF structure lies
+    // elsewhere in a HEIF file than in a JPEG file.
+    {"MakerNotes:Casio:PreviewImageStart", EWhen::HeifTarget, "where the maker note's preview lies in the file"},
+    {"MakerNotes:Minolta:PreviewImageStart", EWhen::HeifTarget, "where the maker note's preview lies in the file"},
 };
 
 // Values of one sample that are not what the measure is about.
@@ -326,6 +335,7 @@ bool Matches(const std::string& pattern, const std::string& key) {
 struct TScope {
     std::string source;
     bool tiffBased;
+    bool heifTarget = false;
 };
 
 bool Compared(const std::string& key, const TScope& scope) {
@@ -334,7 +344,9 @@ bool Compared(const std::string& key, const TScope& scope) {
     return measured &&
            std::none_of(std::begin(Exclusions), std::end(Exclusions),
                         [&](const TExclusion& e) {
-                            return (e.when == EWhen::Always || scope.tiffBased) && Matches(e.key, key);
+                            return (e.when == EWhen::Always || (e.when == EWhen::TiffBased && scope.tiffBased) ||
+                                    (e.when == EWhen::HeifTarget && scope.heifTarget)) &&
+                                   Matches(e.key, key);
                         }) &&
            std::none_of(
                std::begin(SampleExclusions), std::end(SampleExclusions),
@@ -646,7 +658,8 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
         EXPECT_TRUE(test::ReadFile(destination) == once) << "a second restore changed the file";
     }
 
-    const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg};
+    const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg,
+                       c.target == ETarget::Heif || c.target == ETarget::Avif};
     const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),
                       exiftoolSource = test::ExiftoolValues(source);
     // Every source has Exif data; a reader that shows none of it has not been understood.
