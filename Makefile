@@ -33,7 +33,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SEEDS ?= ../shared/corpus
 FUZZ_TARGETS ?= jpeg_segments psd_resources exif_load tiff_rewrite xmp_packet iptc thumbnail \
 	heif_metadata cr3_metadata png_metadata webp_metadata raf_metadata xmp_sidecar \
-	png_writer webp_writer
+	png_writer webp_writer heif_writer
 
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

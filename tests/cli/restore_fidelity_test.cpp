@@ -45,6 +45,8 @@ enum class EWhen {
     TiffBased,
     // Only when the destination is a PNG or WebP file.
     IntoPngOrWebP,
+    // Only when the destination is a HEIF or AVIF file.
+    HeifTarget,
 };
 
 // Values a destination rightly reads differently from its source. A key ending in '*' stands for
@@ -164,6 +166,10 @@ constexpr TExclusion Exclusions[] = {
     {"EXIF:IFD0:ProfileToneCurve", EWhen::TiffBased, "DNG raw rendering"},
     {"Exif.Image.DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
     {"EXIF:IFD0:DNGPrivateData", EWhen::TiffBased, "carrier of a DNG's maker note"},
+    // exiftool shows these maker-note previews as offsets in the file, and the TIFF structure lies
+    // elsewhere in a HEIF file than in a JPEG file.
+    {"MakerNotes:Casio:PreviewImageStart", EWhen::HeifTarget, "where the maker note's preview lies in the file"},
+    {"MakerNotes:Minolta:PreviewImageStart", EWhen::HeifTarget, "where the maker note's preview lies in the file"},
 };
 
 // Values of one sample that are not what the measure is about.
@@ -361,8 +367,9 @@ struct TScope {
     std::string source;
     bool tiffBased;
     bool intoPngOrWebP = false;
-    // WebP has no place for IPTC datasets, so none are written into it.
+    // WebP, HEIF and AVIF have no place for IPTC datasets that readers take, so none are written.
     bool holdsIPTC = true;
+    bool heifTarget = false;
 };
 
 bool Applies(EWhen when, const TScope& scope) {
@@ -370,6 +377,7 @@ bool Applies(EWhen when, const TScope& scope) {
         case EWhen::Always: return true;
         case EWhen::TiffBased: return scope.tiffBased;
         case EWhen::IntoPngOrWebP: return scope.intoPngOrWebP;
+        case EWhen::HeifTarget: return scope.heifTarget;
     }
     return false;
 }
@@ -697,7 +705,9 @@ TEST_P(RestoreFidelity, OutsideReadersReadTheSourceValuesFromTheDestination) {
     }
 
     const TScope scope{c.source, IsTiffBased(source) || c.target != ETarget::Jpeg,
-                       c.target == ETarget::Png || c.target == ETarget::WebP, c.target != ETarget::WebP};
+                       c.target == ETarget::Png || c.target == ETarget::WebP,
+                       c.target != ETarget::WebP && c.target != ETarget::Heif && c.target != ETarget::Avif,
+                       c.target == ETarget::Heif || c.target == ETarget::Avif};
     const TReadValues exiv2Source = InDestinationGroups(test::Exiv2Values(source), c.source),
                       exiftoolSource = test::ExiftoolValues(source);
     // Every source has Exif data; a reader that shows none of it has not been understood.
