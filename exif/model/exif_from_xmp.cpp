@@ -11,6 +11,7 @@
 
 #include "exif/model/exif_data.h"
 #include "exif/model/xmp_value_text.h"
+#include "exif/xmp/xmp_merge.h"
 #include "exif/xmp/xmp_packet.h"
 
 namespace lumivo {
@@ -19,6 +20,8 @@ namespace {
 
 // Sets the property from the text; false when the text is not a value of its kind.
 using TReadBack = bool (*)(TCustomExifData& data, std::string_view text);
+// The property's value as XMP text; empty when it has none.
+using TWriteOut = std::string (*)(const TCustomExifData& data);
 
 struct TReversedMirror {
     TReadBack Read;
@@ -27,11 +30,18 @@ struct TReversedMirror {
     // For a property the setter does not mirror: the property other writers keep it in.
     TXMPNamespace Schema = xsUnknown;
     const char* Name = nullptr;
+    TWriteOut Write = nullptr;
 };
 
-// The schemas read: where the typed properties mirror Exif values, and the camera details of aux:.
-bool IsExifSchema(TXMPNamespace schema) {
-    return schema == xsExif || schema == xsTIFF || schema == xsExifAux;
+template <std::string (TCustomExifData::*Get)() const>
+std::string TextOf(const TCustomExifData& data) {
+    return (data.*Get)();
+}
+
+template <TTiffLongWordFraction (TCustomExifData::*Get)() const>
+std::string RationalOf(const TCustomExifData& data) {
+    const TTiffLongWordFraction value = (data.*Get)();
+    return value.MissingOrInvalid() ? std::string() : value.AsString();
 }
 
 template <void (TCustomExifData::*Set)(const std::string&)>
@@ -177,13 +187,13 @@ const TReversedMirror Mirrors[] = {
     {Code<&D::SetLightSource>, AnyNumber},
     {Code<&D::SetExposureMode>, AnyNumber},
     {Code<&D::SetColorSpace>, AnyNumber},
-    {Rational<&D::SetExposureIndex>, AnyNumber, xsExif, "ExposureIndex"},
+    {Rational<&D::SetExposureIndex>, AnyNumber, xsExif, "ExposureIndex", RationalOf<&D::ExposureIndex>},
     // Lens.
-    {Rational<&D::SetFocalLength>, AnyNumber, xsExif, "FocalLength"},
+    {Rational<&D::SetFocalLength>, AnyNumber, xsExif, "FocalLength", RationalOf<&D::FocalLength>},
     {FocalLengthIn35mmFilm, AnyNumber},
-    {Text<&D::SetLensModel>, AnyText, xsExifAux, "Lens"},
-    {Text<&D::SetLensSerialNumber>, AnyText, xsExifAux, "LensSerialNumber"},
-    {Text<&D::SetBodySerialNumber>, AnyText, xsExifAux, "SerialNumber"},
+    {Text<&D::SetLensModel>, AnyText, xsExifAux, "Lens", TextOf<&D::LensModel>},
+    {Text<&D::SetLensSerialNumber>, AnyText, xsExifAux, "LensSerialNumber", TextOf<&D::LensSerialNumber>},
+    {Text<&D::SetBodySerialNumber>, AnyText, xsExifAux, "SerialNumber", TextOf<&D::BodySerialNumber>},
     // GPS.
     {GPSPosition<&D::GPSLatitude, 'N', 'S'>, "1,2N"},
     {GPSPosition<&D::GPSLongitude, 'W', 'E'>, "1,2E"},
@@ -227,7 +237,7 @@ TReadBackTable BuildReadBackTable() {
         for (int s = 0; s < mirrored.SchemaCount(); ++s) {
             TXMPSchema* schema = mirrored.GetSchema(s);
             const TXMPNamespace kind = schema->NamespaceInfo().Kind();
-            if (!IsExifSchema(kind)) continue;
+            if (!IsExifMirrorSchema(kind)) continue;
             for (int i = 0; i < schema->PropertyCount(); ++i)
                 table.emplace(TXMPPropertyName{kind, schema->GetProperty(i)->Name()}, &row);
         }
@@ -269,7 +279,7 @@ TFoundValues FindValues(TXMPPacket& packet) {
     for (int s = 0; s < packet.SchemaCount(); ++s) {
         TXMPSchema* schema = packet.GetSchema(s);
         const TXMPNamespace kind = schema->NamespaceInfo().Kind();
-        if (!IsExifSchema(kind)) continue;
+        if (!IsExifMirrorSchema(kind)) continue;
         for (int i = 0; i < schema->PropertyCount(); ++i) {
             TXMPProperty& property = *schema->GetProperty(i);
             auto row = table.find(TXMPPropertyName{kind, property.Name()});
@@ -312,6 +322,33 @@ private:
 };
 
 }  // namespace
+
+bool IsExifMirrorSchema(TXMPNamespace schema) {
+    return schema == xsExif || schema == xsTIFF || schema == xsExifAux;
+}
+
+void MirrorExifIntoXMP(TExifData& data, TXMPPacket& into) {
+    // The setters mirror as they store, so storing every value again in a copy with an empty
+    // packet gives the mirror without touching the container or its packet.
+    TExifData copy;
+    copy.SetEnforceASCII(false);
+    copy.Assign(&data);
+    copy.SetXMPWritePolicy(xwAlwaysUpdate);
+    copy.Rewrite();
+    // Rewrite leaves the ISO speeds as they are; stored again, they mirror too.
+    if (copy.ISOSpeedRatings().Count() > 0) copy.ISOSpeedRatings().SetAsString(copy.ISOSpeedRatings().AsString());
+    TXMPPacket& mirrored = copy.XMPPacket();
+    for (const TReversedMirror& row : Mirrors) {
+        if (row.Write == nullptr) continue;
+        const std::string text = row.Write(copy);
+        if (!text.empty()) mirrored.UpdateProperty(row.Schema, row.Name, text);
+    }
+    for (int s = 0; s < mirrored.SchemaCount(); ++s) {
+        TXMPSchema& schema = *mirrored.GetSchema(s);
+        if (!IsExifMirrorSchema(schema.NamespaceInfo().Kind())) continue;
+        for (int i = 0; i < schema.PropertyCount(); ++i) ReplaceProperty(into, schema, *schema.GetProperty(i));
+    }
+}
 
 int LoadExifFromXMP(TCustomExifData& data) {
     TXMPPacket& packet = data.XMPPacket();
