@@ -18,6 +18,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/file_owner.h"
 #include "exif/base/folder_entry.h"
+#include "exif/base/new_file.h"
 #include "exif/base/whole_copy.h"
 #include "exif/platform/extended_attributes.h"
 #include "exif/platform/fault_injection.h"

@@ -1,9 +1,7 @@
 // Saving metadata into a picture that already exists: a file, a stream or a picture object.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +41,6 @@ void UpdateStreamInPlace(TStream& stream, const TGetSaveMethod& chooser);
 // names the temporary file, which is then kept as the only whole copy. A folder that cannot be
 // synced after the rename does not fail the update.
 void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& chooser);
-
-// Makes a new file of the content, whole or not at all: written to a temporary file in the folder
-// (named and marked as a save's), synced, given the permissions a new file gets (0666 less the
-// umask), and given the name only while nothing else has it; a file, link or anything else put
-// under the name meanwhile fails the call with "changed while saving" and stays. A failure leaves
-// no file behind. A folder that cannot be synced afterwards does not fail it.
-void CreateFileWhole(const std::string& fileName, std::span<const uint8_t> content);
 
 // A save's temporary file in the target's folder is named TempFilePrefix and six characters, carries
 // the extended attribute TempFileMarker, and is locked while the save runs. One that copies back

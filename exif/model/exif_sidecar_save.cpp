@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "exif/base/new_file.h"
 #include "exif/base/update_in_place.h"
 #include "exif/formats/container_metadata.h"
 #include "exif/model/exif_data.h"

@@ -11,7 +11,11 @@ std::string SimpleValue(TXMPProperty& property) {
 }
 
 void CopyProperty(TXMPProperty& from, TXMPProperty& to) {
-    if (!from.ParentNamespace()) to.NamespaceInfo().Assign(from.NamespaceInfo());
+    if (!from.ParentNamespace()) {
+        to.NamespaceInfo().Assign(from.NamespaceInfo());
+        // A field of another namespace than its structure's declares its own.
+        to.SetParentNamespace(false);
+    }
     to.SetKind(from.Kind());
     if (from.Kind() == xpSimple) {
         to.WriteValue(SimpleValue(from));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -96,7 +98,7 @@ TEST(SidecarDestination, DryRunSaysWhatThePacketWouldGetAndWritesNothing) {
     EXPECT_FALSE(fs::exists(made));
     EXPECT_EQ(test::ReadFile(existing), test::BytesOf(Packet));
     ASSERT_EQ(test::RunCli({"restore", Source, made.string(), existing.string()}).status, 0);
-    EXPECT_EQ(xmpChanges(), (std::vector<std::string>{"none", "none"}));
+    EXPECT_EQ(xmpChanges(), (std::vector<std::string>{"unchanged", "unchanged"}));
 }
 
 TEST(SidecarDestination, OneSidecarUnderTwoNamesIsMadeOnceThenUpdated) {
@@ -163,6 +165,53 @@ TEST(SidecarDestination, PairedSidecarsGoBesideTheEditsWhichStayUntouched) {
     EXPECT_EQ(ModelIn(edits / "IMG_1.xmp"), "Canon EOS 40D");
     EXPECT_EQ(ModelIn(edits / "IMG_2-edit.xmp"), "COOLPIX P6000");
     for (const char* name : {"IMG_1.jpg", "IMG_1.tif", "IMG_2-edit.jpg"}) EXPECT_EQ(test::ReadFile(edits / name), edit);
+}
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".lumivo-")) names.push_back(name);
+    }
+    return names;
+}
+
+// Stopped at each file operation in turn, a new sidecar is absent or whole and an existing one
+// old or whole; what a stopped run left goes with the next run.
+TEST(SidecarDestination, KilledAtEveryStepASidecarIsNeverHalfWritten) {
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "existing sidecar" : "new sidecar");
+        test::TScratchDir dir;
+        const fs::path sidecar = dir / "IMG_1.xmp";
+        bool completed = false;
+        uint64_t at = 1;
+        for (; at <= 500 && !completed; ++at) {
+            SCOPED_TRACE("killed at file operation " + std::to_string(at));
+            for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+            if (exists) test::WriteFile(sidecar, test::BytesOf(Packet));
+            ::setenv("LUMIVO_KILL_AT_FILE_OP", std::to_string(at).c_str(), 1);
+            completed = test::RunCli({"restore", "--quiet", Source, sidecar.string()}).status == 0;
+            ::unsetenv("LUMIVO_KILL_AT_FILE_OP");
+            if (!fs::exists(sidecar)) {
+                EXPECT_FALSE(exists || completed);
+                continue;
+            }
+            const bool old = exists && test::ReadFile(sidecar) == test::BytesOf(Packet);
+            EXPECT_TRUE(old || ModelIn(sidecar) == "Canon EOS 40D");
+            EXPECT_TRUE(!exists || Holds(sidecar, "keep me"));
+            EXPECT_LE(Leftovers(dir.Path()).size(), 1u);
+        }
+        EXPECT_TRUE(completed) << "the run never got through all its file operations";
+        EXPECT_GT(at, 5u) << "a run was stopped at each of its steps";
+        EXPECT_TRUE(Leftovers(dir.Path()).empty());
+        // What a stopped run left in the folder of a sidecar yet to be made goes with the next run.
+        fs::remove(sidecar);
+        const fs::path leftover = dir / ".lumivo-a1b2c3";
+        test::WriteFile(leftover, test::BytesOf(Packet));
+        ASSERT_EQ(::setxattr(leftover.c_str(), "user.lumivo.temp", "1", 1, 0), 0);
+        ASSERT_EQ(test::RunCli({"restore", "--quiet", Source, sidecar.string()}).status, 0);
+        EXPECT_TRUE(Leftovers(dir.Path()).empty());
+    }
 }
 
 }  // namespace

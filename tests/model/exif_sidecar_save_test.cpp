@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "exif/model/exif_data.h"
 #include "exif/model/exif_from_xmp.h"
 #include "exif/base/metadata_block.h"
+#include "exif/tiff/tag_ids.h"
 #include "support/exif_fixtures.h"
 #include "support/test_support.h"
 
@@ -46,6 +48,13 @@ void TagsOnly(D& data, const std::function<void(D&)>& set) {
 void LoadSidecar(D& data, const Bytes& sidecar) {
     data.XMPPacket().SetDataToLazyLoad(CopyToMetadataBlock(sidecar));
     LoadExifFromXMP(data);
+}
+
+// A position in seconds of arc, rounded to hundredths: the same however its parts are written.
+std::string ArcSeconds(TGPSCoordinate& c) {
+    const long double seconds = c.Degrees().Quotient() * 3600 + c.Minutes().Quotient() * 60 +
+                                (c.Seconds().MissingOrInvalid() ? 0 : c.Seconds().Quotient());
+    return std::to_string(std::llround(seconds * 100)) + c.AsString().back();
 }
 
 struct TMirrorCase {
@@ -95,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                         d.GPSLatitude().Assign(TTiffLongWordFraction::Create(48, 1), TTiffLongWordFraction::Create(51, 1),
                                                TTiffLongWordFraction::Create(3015, 100), TGPSLatitudeRef(1));
                     },
-                    xsExif, "GPSLatitude", "48,51,3015/100N", [](D& d) { return d.GPSLatitude().AsString(); }},
+                    xsExif, "GPSLatitude", "48,51.5025N", [](D& d) { return ArcSeconds(d.GPSLatitude()); }},
+        TMirrorCase{"GPSCoordinateInWholeNumbers", [](D& d) { d.GPSLongitude().Assign(2u, 20u, 35u, lnWest); },
+                    xsExif, "GPSLongitude", "2,20,35W", [](D& d) { return d.GPSLongitude().AsString(); }},
         TMirrorCase{"GPSTimeStamp", [](D& d) { d.SetGPSDateTimeUTC(test::At(2022, 2, 3, 4, 5, 6)); }, xsExif,
                     "GPSTimeStamp", "2022-02-03T04:05:06.000", [](D& d) { return Show(d.GPSDateTimeUTC()); }},
         TMirrorCase{"Array", [](D& d) { d.ISOSpeedRatings().SetAsString("100,200"); }, xsExif, "ISOSpeedRatings",
@@ -116,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "0123456", [](D& d) { return d.BodySerialNumber(); }}),
     test::TNameOf());
 
+TEST(SidecarMirror, LeavesOutA35mmFocalLengthTheCameraDidNotWrite) {
+    // A scaled copy whose focal plane resolution is the camera's: the getter works out a
+    // 35 mm focal length from the copy's pixel size, which no lens has.
+    D data;
+    ASSERT_TRUE(data.LoadFromGraphic(test::Corpus("jpeg/Canon_40D.jpg").string()));
+    ASSERT_EQ(data.GetSection(esDetails).Find(ttFocalLengthIn35mmFilm), nullptr);
+    ASSERT_FALSE(data.FocalLengthIn35mmFilm().MissingOrInvalid());
+    D read;
+    LoadSidecar(read, data.MakeSidecar({}));
+    EXPECT_EQ(test::Xmp(read, xsExif, "FocalLengthIn35mmFilm"), std::nullopt);
+    EXPECT_EQ(test::Xmp(read, xsExif, "FocalLength"), "135/1");
+}
+
 TEST(SidecarMirror, LeavesOutWhatIsNotInTheExifSchemas) {
     D data;
     TagsOnly(data, [](D& d) {
@@ -124,7 +148,7 @@ TEST(SidecarMirror, LeavesOutWhatIsNotInTheExifSchemas) {
     });
     D read;
     LoadSidecar(read, data.MakeSidecar({}));
-    EXPECT_EQ(test::Xmp(read, xsExif, "FNumber"), "4");
+    EXPECT_EQ(test::Xmp(read, xsExif, "FNumber"), "4/1");
     // The caption's mirror is dc:description, which only the container's own packet brings.
     EXPECT_EQ(test::Xmp(read, xsDublinCore, "description"), std::nullopt);
 }
