@@ -233,6 +233,11 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
         ->needs(pair);
     command->add_flag("--strict", options->Strict, "with --pair: an edit without an original fails the run")
         ->needs(pair);
+    command
+        ->add_flag("--sidecars", options->Sidecars,
+                   "with --pair: write each edit's XMP sidecar (EDIT.xmp, the edit's last extension replaced) "
+                   "beside it instead of touching the edit")
+        ->needs(pair);
     command->add_flag("--debug", options->Debug, "say on standard error each time a source file is read");
     command
         ->add_option("SOURCE", options->Source,

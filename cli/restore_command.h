@@ -1,7 +1,8 @@
 // `lumivo-cli restore [--jobs N] [--json] [--quiet] [--orientation keep|auto|reset] [--no-iptc]
 // [--preserve-time] [--backup] [--force] [--dry-run] SOURCE DEST...`: the metadata of SOURCE
 // restored into every DEST, each with its own pixel size and thumbnail. With --pair [--recursive]
-// [--strict], SOURCE is a folder of originals and DEST a folder of edits, paired by name.
+// [--strict] [--sidecars], SOURCE is a folder of originals and DEST a folder of edits, paired by
+// name; --sidecars writes EDIT.xmp beside each edit instead of the edit.
 // Also what `write` shares with it: the worker count, the progress line and the report.
 #pragma once
 
@@ -34,6 +35,7 @@ struct TRestoreCommandOptions {
     bool Force = false;
     bool Recursive = false;
     bool Strict = false;
+    bool Sidecars = false;
     bool Debug = false;
     std::string OrientationName = "auto";
     std::string Source;

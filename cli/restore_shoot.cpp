@@ -25,7 +25,21 @@ void PrintUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
         std::cout << edit.Edit << (edit.Skipped ? ": skipped: " : ": no original: ") << edit.Reason << '\n';
 }
 
-int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
+// The edits a run over sidecars leaves without one, as the failed results they are.
+std::vector<TRestoreResult> SharedSidecarResults(const std::vector<TSharedSidecar>& shared) {
+    std::vector<TRestoreResult> failed;
+    for (const TSharedSidecar& edit : shared) {
+        TRestoreResult result;
+        result.FileName = edit.Sidecar;
+        result.Source = edit.Original;
+        result.Error = "not written for " + edit.Edit + ": " + edit.Reason;
+        failed.push_back(std::move(result));
+    }
+    return failed;
+}
+
+int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan,
+              const std::vector<TSharedSidecar>& shared) {
     if (options.Json) {
         json pairs = json::array();
         for (const auto& pair : plan.Pairs) {
@@ -33,10 +47,16 @@ int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
             if (!pair.Sidecar.empty()) described["sidecar"] = pair.Sidecar;
             pairs.push_back(std::move(described));
         }
-        PrintJson({{"source", options.Source},
-                   {"pairs", std::move(pairs)},
-                   {"unpaired", DescribeUnpaired(plan.Unpaired)}},
-                  "");
+        json report = {{"source", options.Source},
+                       {"pairs", std::move(pairs)},
+                       {"unpaired", DescribeUnpaired(plan.Unpaired)}};
+        if (options.Sidecars) {
+            json left = json::array();
+            for (const auto& edit : shared)
+                left.push_back({{"file", edit.Edit}, {"sidecar", edit.Sidecar}, {"reason", edit.Reason}});
+            report["sharedSidecars"] = std::move(left);
+        }
+        PrintJson(std::move(report), "");
     } else {
         for (const auto& pair : plan.Pairs) {
             for (const auto& edit : pair.Edits) {
@@ -46,8 +66,9 @@ int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan) {
             }
         }
         PrintUnpaired(plan.Unpaired);
+        for (const auto& edit : shared) std::cout << edit.Edit << ": no sidecar of its own: " << edit.Reason << '\n';
     }
-    return options.Strict && !plan.Unpaired.empty() ? 1 : 0;
+    return (options.Strict && !plan.Unpaired.empty()) || !shared.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -67,7 +88,9 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
             [](const TRestoreResult& r) { return DescribeRestored(r, true); },
             [](const TRestoreResult& r) { return RestoredLine(r, true); }, {{"unpaired", json::array()}});
     }
-    if (options.DryRun) return PrintPlan(options, plan);
+    // Beside each edit its sidecar, the edit itself untouched.
+    const std::vector<TSharedSidecar> shared = options.Sidecars ? WriteSidecarsInstead(plan) : std::vector<TSharedSidecar>();
+    if (options.DryRun) return PrintPlan(options, plan, shared);
 
     std::vector<TRestoreGroup> groups;
     for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits, pair.Sidecar});
@@ -76,6 +99,8 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     // What the pairing found in the folders, not a link put there since.
     run.RefuseLinks = true;
     TRunOutcome outcome = RunGuarded([&] { return RestoreShoot(groups, run); });
+    if (outcome.Error.empty())
+        for (TRestoreResult& failed : SharedSidecarResults(shared)) outcome.Results.push_back(std::move(failed));
     progress.End();
     if (!options.Json) PrintUnpaired(plan.Unpaired);
     int status = ReportRun(

@@ -70,7 +70,10 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
                      "the picture to take the metadata from (JPEG, PSD, TIFF, HEIF/AVIF, PNG, WebP, a camera raw or an "
                      "XMP sidecar)")
         ->required();
-    command->add_option("TARGET", options->Targets, "the JPEG, PSD or TIFF files to write into")->required();
+    command
+        ->add_option("TARGET", options->Targets,
+                     "the JPEG, PSD or TIFF files to write into (NAME.xmp: an XMP sidecar, written or updated)")
+        ->required();
     command->callback([options, &status] { status = RunWrite(*options); });
 }
 

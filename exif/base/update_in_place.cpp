@@ -18,6 +18,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/file_owner.h"
 #include "exif/base/folder_entry.h"
+#include "exif/base/new_file.h"
 #include "exif/base/whole_copy.h"
 #include "exif/platform/extended_attributes.h"
 #include "exif/platform/fault_injection.h"
@@ -239,6 +240,59 @@ void UpdateFileInPlace(const std::string& fileName, const TGetSaveMethod& choose
     // The mark's removal on the disk; the picture is saved whatever this says.
     (void)::fsync(out.Handle());
     replacement.Close();
+    SyncFolder(folder);
+}
+
+namespace {
+
+// The mask new files are made under, read without changing it: umask() sets it for every thread.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    return 022;
+}
+
+}  // namespace
+
+void CreateFileWhole(const std::string& fileName, std::span<const uint8_t> content) {
+    const size_t slash = fileName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : fileName.substr(0, slash + 1);
+    TTempFile created(folder, TempFilePrefix);
+    TFileStream& out = created.Stream();
+    created.Mark();
+    if (!content.empty()) out.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+    if (FileFault(TFileOp::Chmod) || ::fchmod(out.Handle(), 0666 & ~CurrentUmask()) != 0)
+        RaiseOSError(Format("%s: %s failed", {created.Path(), FileOpName(TFileOp::Chmod)}), errno);
+    out.Flush();
+    created.Unmark();
+    // Never over a file another program made under the name since it was found missing.
+    int rc = FileFault(TFileOp::Rename)
+                 ? -1
+                 : ::renameat2(AT_FDCWD, created.Path().c_str(), AT_FDCWD, fileName.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link fails just as well on a taken name.
+        rc = ::link(created.Path().c_str(), fileName.c_str());
+        if (rc == 0) {
+            created.Close();
+            return SyncFolder(folder);
+        }
+    }
+    if (rc != 0 && errno == EEXIST)
+        throw EInOutError(
+            Format("%s changed while saving: another file took its name, which is left as it is", {fileName}),
+            EEXIST);
+    if (rc != 0) RaiseOSError(Format("%s: %s failed", {fileName, FileOpName(TFileOp::Rename)}), errno);
+    created.Keep();
+    // The mark's removal on the disk; the file is made whatever this says.
+    (void)::fsync(out.Handle());
+    created.Close();
     SyncFolder(folder);
 }
 

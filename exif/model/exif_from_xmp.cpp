@@ -4,6 +4,7 @@
 // Only the properties without a mirror of their own name the place other writers keep them.
 #include "exif/model/exif_from_xmp.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@
 
 #include "exif/model/exif_data.h"
 #include "exif/model/xmp_value_text.h"
+#include "exif/tiff/tag_ids.h"
+#include "exif/xmp/xmp_merge.h"
 #include "exif/xmp/xmp_packet.h"
 
 namespace lumivo {
@@ -19,6 +22,10 @@ namespace {
 
 // Sets the property from the text; false when the text is not a value of its kind.
 using TReadBack = bool (*)(TCustomExifData& data, std::string_view text);
+// The property's value as XMP text; empty when it has none.
+using TWriteOut = std::string (*)(const TCustomExifData& data);
+// The mirrored text in the form other readers take.
+using TStandardForm = std::string (*)(std::string_view text);
 
 struct TReversedMirror {
     TReadBack Read;
@@ -27,11 +34,55 @@ struct TReversedMirror {
     // For a property the setter does not mirror: the property other writers keep it in.
     TXMPNamespace Schema = xsUnknown;
     const char* Name = nullptr;
+    TWriteOut Write = nullptr;
+    TStandardForm Standard = nullptr;
 };
 
-// The schemas read: where the typed properties mirror Exif values, and the camera details of aux:.
-bool IsExifSchema(TXMPNamespace schema) {
-    return schema == xsExif || schema == xsTIFF || schema == xsExifAux;
+// A coordinate as XMP writes one: "DDD,MM,SSk" in whole numbers, else "DDD,MM.mmk". The typed
+// property mirrors the tag's fractions as they are ("48,51,3015/100N"), which exiv2 and exiftool
+// do not read.
+std::string StandardCoordinate(std::string_view text) {
+    std::optional<TXMPCoordinate> read = ReadXMPCoordinate(text);
+    if (!read) return std::string(text);
+    auto whole = [](TTiffLongWordFraction part) { return part.Denominator != 0 && part.Numerator % part.Denominator == 0; };
+    const std::string direction(1, read->Direction);
+    if (whole(read->Degrees) && whole(read->Minutes) && (read->Seconds.MissingOrInvalid() || whole(read->Seconds))) {
+        std::string standard = std::to_string(read->Degrees.Numerator / read->Degrees.Denominator) + "," +
+                               std::to_string(read->Minutes.Numerator / read->Minutes.Denominator);
+        if (!read->Seconds.MissingOrInvalid())
+            standard += "," + std::to_string(read->Seconds.Numerator / read->Seconds.Denominator);
+        return standard + direction;
+    }
+    long double minutes = read->Degrees.Quotient() * 60 + read->Minutes.Quotient() +
+                          (read->Seconds.MissingOrInvalid() ? 0 : read->Seconds.Quotient() / 60);
+    const auto degrees = static_cast<uint32_t>(minutes / 60);
+    minutes -= static_cast<long double>(degrees) * 60;
+    // Eight decimals of a minute: about a millimetre, finer than any receiver.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%u,%.8Lf", degrees, minutes);
+    std::string standard = buffer;
+    while (standard.back() == '0') standard.pop_back();
+    if (standard.back() == '.') standard.pop_back();
+    return standard + direction;
+}
+
+// A rational as XMP writes one, "n/d"; the typed properties mirror a whole one as "72".
+std::string StandardRational(std::string_view text) {
+    if (text.empty() || text.find('/') != std::string_view::npos ||
+        text.find_first_not_of("-0123456789") != std::string_view::npos)
+        return std::string(text);
+    return std::string(text) + "/1";
+}
+
+template <std::string (TCustomExifData::*Get)() const>
+std::string TextOf(const TCustomExifData& data) {
+    return (data.*Get)();
+}
+
+template <TTiffLongWordFraction (TCustomExifData::*Get)() const>
+std::string RationalOf(const TCustomExifData& data) {
+    const TTiffLongWordFraction value = (data.*Get)();
+    return value.MissingOrInvalid() ? std::string() : value.AsString();
 }
 
 template <void (TCustomExifData::*Set)(const std::string&)>
@@ -155,58 +206,58 @@ const TReversedMirror Mirrors[] = {
     {Text<&D::SetCameraMake>, AnyText},
     {Text<&D::SetCameraModel>, AnyText},
     {Orientation, AnyNumber},
-    {ImageResolution<&TCustomExifResolution::SetX>, AnyNumber},
-    {ImageResolution<&TCustomExifResolution::SetY>, AnyNumber},
+    {ImageResolution<&TCustomExifResolution::SetX>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {ImageResolution<&TCustomExifResolution::SetY>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {ResolutionUnit, "2"},
     // Dates.
     {LocalDateTime<&D::SetDateTime>, AnyDate},
     {LocalDateTime<&D::SetDateTimeOriginal>, AnyDate},
     {LocalDateTime<&D::SetDateTimeDigitized>, AnyDate},
     // Exposure.
-    {Rational<&D::SetExposureTime>, AnyNumber},
-    {Rational<&D::SetFNumber>, AnyNumber},
+    {Rational<&D::SetExposureTime>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {Rational<&D::SetFNumber>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {Code<&D::SetExposureProgram>, AnyNumber},
     {ISOSpeedRatings, "100"},
-    {SignedRational<&D::SetShutterSpeedValue>, AnyNumber},
-    {Rational<&D::SetApertureValue>, AnyNumber},
-    {SignedRational<&D::SetBrightnessValue>, AnyNumber},
-    {SignedRational<&D::SetExposureBiasValue>, AnyNumber},
-    {Rational<&D::SetMaxApertureValue>, AnyNumber},
-    {Rational<&D::SetSubjectDistance>, AnyNumber},
+    {SignedRational<&D::SetShutterSpeedValue>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {Rational<&D::SetApertureValue>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {SignedRational<&D::SetBrightnessValue>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {SignedRational<&D::SetExposureBiasValue>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {Rational<&D::SetMaxApertureValue>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
+    {Rational<&D::SetSubjectDistance>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {Code<&D::SetMeteringMode>, AnyNumber},
     {Code<&D::SetLightSource>, AnyNumber},
     {Code<&D::SetExposureMode>, AnyNumber},
     {Code<&D::SetColorSpace>, AnyNumber},
-    {Rational<&D::SetExposureIndex>, AnyNumber, xsExif, "ExposureIndex"},
+    {Rational<&D::SetExposureIndex>, AnyNumber, xsExif, "ExposureIndex", RationalOf<&D::ExposureIndex>, StandardRational},
     // Lens.
-    {Rational<&D::SetFocalLength>, AnyNumber, xsExif, "FocalLength"},
+    {Rational<&D::SetFocalLength>, AnyNumber, xsExif, "FocalLength", RationalOf<&D::FocalLength>, StandardRational},
     {FocalLengthIn35mmFilm, AnyNumber},
-    {Text<&D::SetLensModel>, AnyText, xsExifAux, "Lens"},
-    {Text<&D::SetLensSerialNumber>, AnyText, xsExifAux, "LensSerialNumber"},
-    {Text<&D::SetBodySerialNumber>, AnyText, xsExifAux, "SerialNumber"},
+    {Text<&D::SetLensModel>, AnyText, xsExifAux, "Lens", TextOf<&D::LensModel>},
+    {Text<&D::SetLensSerialNumber>, AnyText, xsExifAux, "LensSerialNumber", TextOf<&D::LensSerialNumber>},
+    {Text<&D::SetBodySerialNumber>, AnyText, xsExifAux, "SerialNumber", TextOf<&D::BodySerialNumber>},
     // GPS.
-    {GPSPosition<&D::GPSLatitude, 'N', 'S'>, "1,2N"},
-    {GPSPosition<&D::GPSLongitude, 'W', 'E'>, "1,2E"},
+    {GPSPosition<&D::GPSLatitude, 'N', 'S'>, "1,2N", xsUnknown, nullptr, nullptr, StandardCoordinate},
+    {GPSPosition<&D::GPSLongitude, 'W', 'E'>, "1,2E", xsUnknown, nullptr, nullptr, StandardCoordinate},
     {GPSAltitudeRef, "0"},
-    {Rational<&D::SetGPSAltitude>, AnyNumber},
+    {Rational<&D::SetGPSAltitude>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {GPSDateTimeUTC, AnyDate},
     {Text<&D::SetGPSSatellites>, AnyText},
     {GPSReference<TGPSStatus, &D::SetGPSStatus, 'A', 'V'>, "A"},
     {GPSReference<TGPSMeasureMode, &D::SetGPSMeasureMode, '2', '3'>, "2"},
-    {Rational<&D::SetGPSDOP>, AnyNumber},
+    {Rational<&D::SetGPSDOP>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {GPSReference<TGPSSpeedRef, &D::SetGPSSpeedRef, 'K', 'M', 'N'>, "K"},
-    {Rational<&D::SetGPSSpeed>, AnyNumber},
+    {Rational<&D::SetGPSSpeed>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {GPSReference<TGPSDirectionRef, &D::SetGPSTrackRef, 'T', 'M'>, "T"},
-    {Rational<&D::SetGPSTrack>, AnyNumber},
+    {Rational<&D::SetGPSTrack>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {GPSReference<TGPSDirectionRef, &D::SetGPSImgDirectionRef, 'T', 'M'>, "T"},
-    {Rational<&D::SetGPSImgDirection>, AnyNumber},
+    {Rational<&D::SetGPSImgDirection>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {Text<&D::SetGPSMapDatum>, AnyText},
-    {GPSPosition<&D::GPSDestLatitude, 'N', 'S'>, "1,2N"},
-    {GPSPosition<&D::GPSDestLongitude, 'W', 'E'>, "1,2E"},
+    {GPSPosition<&D::GPSDestLatitude, 'N', 'S'>, "1,2N", xsUnknown, nullptr, nullptr, StandardCoordinate},
+    {GPSPosition<&D::GPSDestLongitude, 'W', 'E'>, "1,2E", xsUnknown, nullptr, nullptr, StandardCoordinate},
     {GPSReference<TGPSDirectionRef, &D::SetGPSDestBearingRef, 'T', 'M'>, "T"},
-    {Rational<&D::SetGPSDestBearing>, AnyNumber},
+    {Rational<&D::SetGPSDestBearing>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
     {GPSReference<TGPSDistanceRef, &D::SetGPSDestDistanceRef, 'K', 'M', 'N'>, "K"},
-    {Rational<&D::SetGPSDestDistance>, AnyNumber},
+    {Rational<&D::SetGPSDestDistance>, AnyNumber, xsUnknown, nullptr, nullptr, StandardRational},
 };
 
 using TReadBackTable = std::map<TXMPPropertyName, const TReversedMirror*>;
@@ -227,7 +278,7 @@ TReadBackTable BuildReadBackTable() {
         for (int s = 0; s < mirrored.SchemaCount(); ++s) {
             TXMPSchema* schema = mirrored.GetSchema(s);
             const TXMPNamespace kind = schema->NamespaceInfo().Kind();
-            if (!IsExifSchema(kind)) continue;
+            if (!IsExifMirrorSchema(kind)) continue;
             for (int i = 0; i < schema->PropertyCount(); ++i)
                 table.emplace(TXMPPropertyName{kind, schema->GetProperty(i)->Name()}, &row);
         }
@@ -269,7 +320,7 @@ TFoundValues FindValues(TXMPPacket& packet) {
     for (int s = 0; s < packet.SchemaCount(); ++s) {
         TXMPSchema* schema = packet.GetSchema(s);
         const TXMPNamespace kind = schema->NamespaceInfo().Kind();
-        if (!IsExifSchema(kind)) continue;
+        if (!IsExifMirrorSchema(kind)) continue;
         for (int i = 0; i < schema->PropertyCount(); ++i) {
             TXMPProperty& property = *schema->GetProperty(i);
             auto row = table.find(TXMPPropertyName{kind, property.Name()});
@@ -312,6 +363,45 @@ private:
 };
 
 }  // namespace
+
+bool IsExifMirrorSchema(TXMPNamespace schema) {
+    return schema == xsExif || schema == xsTIFF || schema == xsExifAux;
+}
+
+void MirrorExifIntoXMP(TExifData& data, TXMPPacket& into) {
+    // The setters mirror as they store, so storing every value again in a copy with an empty
+    // packet gives the mirror without touching the container or its packet.
+    TExifData copy;
+    copy.SetEnforceASCII(false);
+    copy.Assign(&data);
+    copy.SetXMPWritePolicy(xwAlwaysUpdate);
+    // The 35 mm focal length's getter works one out from the pixel size when the tag is missing,
+    // which for a scaled copy is no focal length at all: only a tag the camera wrote is mirrored.
+    const bool focalLength35mm = copy.GetSection(esDetails).Find(ttFocalLengthIn35mmFilm) != nullptr;
+    copy.Rewrite();
+    if (!focalLength35mm) copy.SetFocalLengthIn35mmFilm(TWordTagValue());
+    // Rewrite leaves the ISO speeds as they are; stored again, they mirror too.
+    if (copy.ISOSpeedRatings().Count() > 0) copy.ISOSpeedRatings().SetAsString(copy.ISOSpeedRatings().AsString());
+    TXMPPacket& mirrored = copy.XMPPacket();
+    for (const TReversedMirror& row : Mirrors) {
+        if (row.Write == nullptr) continue;
+        const std::string text = row.Write(copy);
+        if (!text.empty()) mirrored.UpdateProperty(row.Schema, row.Name, text);
+    }
+    const TReadBackTable& table = ReadBackTable();
+    for (int s = 0; s < mirrored.SchemaCount(); ++s) {
+        TXMPSchema& schema = *mirrored.GetSchema(s);
+        const TXMPNamespace kind = schema.NamespaceInfo().Kind();
+        if (!IsExifMirrorSchema(kind)) continue;
+        for (int i = 0; i < schema.PropertyCount(); ++i) {
+            TXMPProperty& property = *schema.GetProperty(i);
+            auto row = table.find(TXMPPropertyName{kind, property.Name()});
+            if (row != table.end() && row->second->Standard != nullptr && property.Kind() == xpSimple)
+                property.WriteValue(row->second->Standard(property.ReadValue(std::string())));
+            ReplaceProperty(into, schema, property);
+        }
+    }
+}
 
 int LoadExifFromXMP(TCustomExifData& data) {
     TXMPPacket& packet = data.XMPPacket();

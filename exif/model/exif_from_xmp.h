@@ -9,8 +9,20 @@
 
 #include "exif/model/custom_exif_data.h"
 #include "exif/xmp/xmp_namespaces.h"
+#include "exif/xmp/xmp_packet.h"
 
 namespace lumivo {
+
+class TExifData;
+
+// The schemas the typed properties mirror Exif values into and LoadExifFromXMP reads: exif:,
+// tiff: and the camera details of aux:.
+bool IsExifMirrorSchema(TXMPNamespace schema);
+
+// Puts the container's Exif values into the packet as the typed properties mirror them, and
+// those without a mirror of their own where LoadExifFromXMP reads them; only those schemas'
+// properties, each in place of the packet's property of its name. The container is left as it is.
+void MirrorExifIntoXMP(TExifData& data, TXMPPacket& into);
 
 // Sets the typed property of every property of the data's own packet that has one. A value that
 // does not read as its property's kind, or that the property refuses, is skipped; a packet that

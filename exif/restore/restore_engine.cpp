@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -76,16 +77,39 @@ struct TWorkGroup {
 // backups) is taken before its first save, so no name's backup holds what another name restored.
 using TWorkUnit = std::vector<TWorkGroup>;
 
-// The file each name leads to, or a file of its own for a name that cannot be looked at.
+// A name under which nothing stands yet: a sidecar a save is to make.
+bool IsMissingSidecar(const std::string& name) {
+    struct stat info {};
+    return IsSidecarName(name) && ::lstat(name.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// The absolute path a missing file would get: its folder's, through links, with its own name;
+// empty when the folder cannot be looked at either.
+std::string PathToBe(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr), &std::free);
+    if (!resolved) return {};
+    return std::string(resolved.get()) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The file each name leads to. Names of one file yet to be made (a new sidecar) share the
+// identity of the first of them, so their saves go one after the other too; any other name that
+// cannot be looked at is a file of its own.
 std::vector<std::pair<dev_t, ino_t>> FileIdentities(std::span<const std::string> names) {
     std::vector<std::pair<dev_t, ino_t>> identities(names.size());
+    std::map<std::string, size_t> firstToBe;
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat info {};
-        // No file has inode 0, so the index makes an identity nothing else shares.
-        if (::stat(names[i].c_str(), &info) == 0)
+        // No file has inode 0, so an index makes an identity no existing file shares.
+        if (::stat(names[i].c_str(), &info) == 0) {
             identities[i] = {info.st_dev, info.st_ino};
-        else
-            identities[i] = {static_cast<dev_t>(-1), static_cast<ino_t>(i)};
+            continue;
+        }
+        size_t first = i;
+        if (std::string toBe = IsMissingSidecar(names[i]) ? PathToBe(names[i]) : std::string(); !toBe.empty())
+            first = firstToBe.try_emplace(toBe, i).first->second;
+        identities[i] = {static_cast<dev_t>(-1), static_cast<ino_t>(first)};
     }
     return identities;
 }
@@ -125,8 +149,9 @@ void RemoveLeftovers(std::span<const std::string> files, const TRestoreOptions& 
     std::set<std::string> folders;
     for (const std::string& name : files) {
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
-        if (!resolved) continue;
-        std::string path = resolved.get();
+        // A sidecar yet to be made is saved in its folder all the same.
+        std::string path = resolved ? std::string(resolved.get()) : IsMissingSidecar(name) ? PathToBe(name) : "";
+        if (path.empty()) continue;
         folders.insert(path.substr(0, path.find_last_of('/') + 1));
     }
     for (const std::string& folder : folders) {
@@ -174,7 +199,9 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
         TKept& file = kept[index];
         try {
             if (options.RefuseLinks && IsSymbolicLink(files[index])) throw ELinkNotFollowed();
-            if (options.PreserveTime && !options.DryRun) file.Times = ReadFileTimes(files[index]);
+            // A sidecar yet to be made has no times to keep.
+            if (options.PreserveTime && !options.DryRun && !IsMissingSidecar(files[index]))
+                file.Times = ReadFileTimes(files[index]);
         } catch (const std::exception& e) {
             file.Error = TWhy::Of(e);
         }
@@ -186,7 +213,8 @@ std::map<size_t, TKept> KeepBeforeSaving(const std::vector<size_t>& all, std::sp
     const std::vector<std::pair<dev_t, ino_t>> identities = FileIdentities(names);
     for (size_t i = 0; i < all.size(); ++i) {
         TKept& file = kept[all[i]];
-        if (!file.Error.Empty()) continue;
+        // Nothing to back up of a sidecar yet to be made.
+        if (!file.Error.Empty() || IsMissingSidecar(files[all[i]])) continue;
         try {
             WriteBackupCopy(files[all[i]]);
         } catch (const std::exception& e) {
@@ -482,7 +510,10 @@ void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWor
              TRestoreResult& result) {
     if (IsSidecarName(result.FileName)) {
         // A sidecar describes the picture beside it, whose pixels it does not hold: no pixel size,
-        // no thumbnail, and the source's Orientation.
+        // no thumbnail, and the source's Orientation. The source's size is not the edit's, so the
+        // Exif tags give none to the mirror (what the source's own packet says travels as it is).
+        const TTiffTagID sizeTags[] = {ttExifImageWidth, ttExifImageHeight};
+        data.GetSection(esDetails).Remove(sizeTags);
         SaveInto(data, source, dryRun, result);
         return;
     }

@@ -381,4 +381,33 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     return plan;
 }
 
+std::string SidecarNameFor(const std::string& picture) {
+    const size_t nameStart = picture.find_last_of('/') + 1;
+    return picture.substr(0, nameStart + ExtensionStart(std::string_view(picture).substr(nameStart))) + ".xmp";
+}
+
+std::vector<TSharedSidecar> WriteSidecarsInstead(TShootPlan& plan) {
+    // Every edit in path order, so the first of a stem does not depend on its original.
+    std::vector<std::pair<std::string, size_t>> edits;
+    for (size_t p = 0; p < plan.Pairs.size(); ++p)
+        for (const std::string& edit : plan.Pairs[p].Edits) edits.emplace_back(edit, p);
+    std::sort(edits.begin(), edits.end());
+    std::map<std::string, std::string> takenBy;
+    std::vector<std::vector<std::string>> sidecars(plan.Pairs.size());
+    std::vector<TSharedSidecar> shared;
+    for (const auto& [edit, pair] : edits) {
+        std::string sidecar = SidecarNameFor(edit);
+        auto [taken, added] = takenBy.try_emplace(sidecar, edit);
+        if (added) {
+            sidecars[pair].push_back(std::move(sidecar));
+        } else {
+            std::string reason = sidecar + " is the sidecar of " + taken->second + " already";
+            shared.push_back({edit, plan.Pairs[pair].Original, std::move(sidecar), std::move(reason)});
+        }
+    }
+    for (size_t p = 0; p < plan.Pairs.size(); ++p) plan.Pairs[p].Edits = std::move(sidecars[p]);
+    std::erase_if(plan.Pairs, [](const TShootPair& pair) { return pair.Edits.empty(); });
+    return shared;
+}
+
 }  // namespace lumivo

@@ -56,6 +56,27 @@ struct TShootPlan {
 // own. Raises EFOpenError when either folder is missing or no folder.
 TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
 
+// The XMP sidecar a photo manager finds beside a picture: its path with the file name's last
+// extension replaced by ".xmp" ("shoot/IMG_1.jpg" gives "shoot/IMG_1.xmp").
+std::string SidecarNameFor(const std::string& picture);
+
+// An edit left without a sidecar of its own: its sidecar is that of another edit of the stem.
+struct TSharedSidecar {
+    std::string Edit;
+    // The original the edit is paired with.
+    std::string Original;
+    std::string Sidecar;
+    // "IMG_1.xmp is the sidecar of IMG_1.jpg already", naming the edit that has it.
+    std::string Reason;
+};
+
+// Turns a plan into one that writes sidecars beside the edits instead of touching them: each
+// pair's edits become their sidecars (SidecarNameFor). A sidecar describes one picture, and a
+// photo manager takes it for every picture of its stem, so of the edits that would share one
+// (IMG_1.jpg and IMG_1.png) the first in path order has it and the others are answered here,
+// taken out of the plan, never written under another's name.
+std::vector<TSharedSidecar> WriteSidecarsInstead(TShootPlan& plan);
+
 // The kind of a picture restore can read as its source, by content: a camera raw (DNG, CR2, NEF,
 // ARW and PEF by their TIFF structure; CR3, RAF, RW2 and ORF by their own layouts), a HEIF or AVIF
 // picture, a JPEG, another picture format restore reads, or an XMP sidecar. Nullopt for anything
