@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,9 +74,21 @@ TContainerFolder& Folder() {
     return folder;
 }
 
+// The file in one read of its whole size, as fast as reading can be.
 std::vector<char> ReadWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int handle = ::open(file.c_str(), O_RDONLY);
+    if (handle < 0) std::abort();
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) std::abort();
+    std::vector<char> bytes(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(handle, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::close(handle);
+    return bytes;
 }
 
 void WriteSynced(const std::string& file, const std::vector<char>& bytes) {

@@ -24,6 +24,7 @@ public:
         PrintReadRatio();
         PrintIsoMediaReadRatio();
         PrintRestoreRatios();
+        PrintContainerRestoreRatios();
     }
 
 private:
@@ -45,6 +46,17 @@ private:
             theirs->second / ours->second, ours->second, theirs->second);
     }
 
+    void PrintContainerRestoreRatios() const {
+        for (const char* format : {"PNG", "WebP", "HEIF"}) {
+            auto formatFloor = FRealTimes.find(std::string("RestoreFloor") + format),
+                 formatOne = FRealTimes.find(std::string("RestoreOne") + format);
+            if (formatFloor == FRealTimes.end() || formatOne == FRealTimes.end() || formatFloor->second <= 0)
+                continue;
+            std::printf("Restore ratio (%s): one restore of a 24 MP file takes %.2fx the floor (%.1f ms against %.1f ms)\n",
+                        format, formatOne->second / formatFloor->second, formatOne->second, formatFloor->second);
+        }
+    }
+
     void PrintRestoreRatios() const {
         auto floor = FRealTimes.find("RestoreFloor"), one = FRealTimes.find("RestoreOne"),
              batch = FRealTimes.find("RestoreBatchOnTwoThreads");
@@ -58,14 +70,6 @@ private:
             std::printf(
                 "Batch ratio: a batch of %d on two threads takes %.2fx the floor per file (%.1f ms)\n",
                 BatchSize, perFile / floor->second, perFile);
-        }
-        for (const char* format : {"PNG", "WebP", "HEIF"}) {
-            auto formatFloor = FRealTimes.find(std::string("RestoreFloor") + format),
-                 formatOne = FRealTimes.find(std::string("RestoreOne") + format);
-            if (formatFloor == FRealTimes.end() || formatOne == FRealTimes.end() || formatFloor->second <= 0)
-                continue;
-            std::printf("Restore ratio (%s): one restore of a 24 MP file takes %.2fx the floor (%.1f ms against %.1f ms)\n",
-                        format, formatOne->second / formatFloor->second, formatOne->second, formatFloor->second);
         }
     }
 

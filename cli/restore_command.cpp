@@ -246,7 +246,7 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
         ->required();
     command
         ->add_option("DEST", options->Destinations,
-                     "the JPEG files to restore, or with --pair the folder of edits")
+                     "the pictures (JPEG, PNG, WebP, TIFF, HEIF, AVIF) or XMP sidecars to restore, or with --pair the folder of edits")
         ->required();
     command->callback([options, &status] { status = RunRestore(*options); });
 }
