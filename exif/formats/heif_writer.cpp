@@ -167,7 +167,7 @@ private:
         for (const THEIFLocation& item : FLayout.Locations.Items) {
             if (!Dropped(item.ItemID)) continue;
             if (item.Construction != THEIFConstruction::FileOffset || item.DataReferenceIndex != 0)
-                HEIFUnsupported(Format("metadata item %u keeps its data outside the file's boxes", {item.ItemID}));
+                HEIFUnsupported(Format("metadata item %u keeps its data in idat or in another file", {item.ItemID}));
             if (item.Extents.size() != 1)
                 HEIFUnsupported(Format("metadata item %u has its data in %d extents (fragmented)",
                                        {item.ItemID, static_cast<int64_t>(item.Extents.size())}));
