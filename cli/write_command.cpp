@@ -59,7 +59,7 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<TWriteCommandOptions>();
     CLI::App* command = app.add_subcommand(
         "write",
-        "Save the Exif data, XMP packet and IPTC data of SOURCE as they are into JPEG, PSD or TIFF files");
+        "Save the Exif data, XMP packet and IPTC data of SOURCE as they are into JPEG, PSD, TIFF, PNG, WebP, HEIF or AVIF files");
     command->add_flag("--json", options->Json, "print JSON instead of text");
     AddNoIPTCFlag(*command, options->NoIPTC);
     AddKeepingFlags(*command, options->PreserveTime, options->Backup);
@@ -72,7 +72,7 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
         ->required();
     command
         ->add_option("TARGET", options->Targets,
-                     "the JPEG, PSD or TIFF files to write into (NAME.xmp: an XMP sidecar, written or updated)")
+                     "the JPEG, PSD, TIFF, PNG, WebP, HEIF or AVIF files to write into (NAME.xmp: an XMP sidecar, written or updated)")
         ->required();
     command->callback([options, &status] { status = RunWrite(*options); });
 }
