@@ -168,7 +168,8 @@ void WritePNGMetadata(TStream& input, TStream& output, const TContainerParts& pa
 
 std::optional<TPicturePixelSize> ReadPNGPixelSize(TStream& stream) {
     TPNGChunkReader chunks(stream);
-    chunks.MoveNext();
+    // The size is IHDR's, which must come first; a file without it states none.
+    if (!chunks.MoveNext() || chunks.Current().Type != "IHDR") return std::nullopt;
     return ReadHeader(chunks);
 }
 

@@ -146,20 +146,40 @@ TEST(ExifGraphicSave, PacketThatCannotBeParsedIsKeptAndDoesNotStopTheSave) {
     EXPECT_TRUE(found);
 }
 
-TEST(ExifGraphicSave, OtherFormatsAreRefusedAndLeftAlone) {
-    test::TScratchDir dir;
-    // A 1 x 1 PNG: read as a source, not written.
-    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1,
-                       0, 0, 0, 1, 8, 6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89, 0, 0, 0, 10, 'I', 'D', 'A', 'T', 0x78,
-                       0x9C, 0x63, 0, 1, 0, 0, 5, 0, 1, 0x0D, 0x0A, 0x2D, 0xB4, 0, 0, 0, 0, 'I', 'E', 'N', 'D',
-                       0xAE, 0x42, 0x60, 0x82};
-    test::WriteFile(dir / "a.png", png);
-    TExifData data;
-    EXPECT_TRUE(data.LoadFromGraphic((dir / "a.png").string()));
-    EXPECT_TRUE(data.Empty());
-    data.SetCameraMake("Canon");
-    EXPECT_THROW(data.SaveToGraphic((dir / "a.png").string()), EUnsupportedGraphicFormat);
-    EXPECT_EQ(test::ReadFile(dir / "a.png"), png);
+// Formats without a place for Exif data are refused with the reason, and stay as they were.
+TEST(ExifGraphicSave, FormatsWithoutAPlaceForExifDataAreRefusedAndLeftAlone) {
+    struct TCase {
+        const char* name;
+        Bytes content;
+        const char* message;
+    };
+    const TCase cases[] = {
+        // A 1 x 1 GIF.
+        {"a.gif",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, ',', 0, 0, 0, 0, 1, 0, 1,
+          0, 0, 2, 2, 'D', 1, 0, ';'},
+         "a GIF file cannot hold Exif metadata"},
+        // A BMP header, as far as the refusal looks.
+        {"a.bmp", {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, "a BMP file cannot hold Exif metadata"},
+        {"a.txt", test::BytesOf("plain text"), nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TScratchDir dir;
+        test::WriteFile(dir / c.name, c.content);
+        TExifData data;
+        data.SetCameraMake("Canon");
+        try {
+            data.SaveToGraphic((dir / c.name).string());
+            ADD_FAILURE() << "saved";
+        } catch (const EUnsupportedGraphicFormat& e) {
+            if (c.message != nullptr) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
+        EXPECT_EQ(test::ReadFile(dir / c.name), c.content);
+        EXPECT_EQ(dir.FileNames(), std::vector<std::string>{c.name});
+    }
 }
 
 TEST(ExifGraphicSave, BlockTooLargeForAJPEGSegmentIsRefusedBeforeTheFileIsTouched) {
