@@ -162,6 +162,7 @@ TRestoreOptions EngineOptions(const TRestoreCommandOptions& options, TProgressLi
     run.PreserveTime = options.PreserveTime;
     run.Force = options.Force;
     run.DryRun = options.DryRun;
+    ApplyMetadataOptions(options.Metadata, run);
     run.Orientation = options.OrientationName == "keep"    ? TOrientationPolicy::Keep
                       : options.OrientationName == "reset" ? TOrientationPolicy::Reset
                                                            : TOrientationPolicy::Auto;
@@ -238,6 +239,14 @@ void RegisterRestoreCommand(CLI::App& app, int& status) {
                    "with --pair: write each edit's XMP sidecar (EDIT.xmp, the edit's last extension replaced) "
                    "beside it instead of touching the edit")
         ->needs(pair);
+    command
+        ->add_option("--match", options->Match,
+                     "with --pair: name (default): an edit takes the original named like it; picture: the "
+                     "original whose picture it shows, whatever its name; name,picture: by name, and by picture "
+                     "for the edits left")
+        ->check(CLI::IsMember({"name", "picture", "name,picture"}))
+        ->needs(pair);
+    AddMetadataOptions(*command, options->Metadata);
     command->add_flag("--debug", options->Debug, "say on standard error each time a source file is read");
     command
         ->add_option("SOURCE", options->Source,

@@ -2,7 +2,9 @@
 // [--preserve-time] [--backup] [--force] [--dry-run] SOURCE DEST...`: the metadata of SOURCE
 // restored into every DEST, each with its own pixel size and thumbnail. With --pair [--recursive]
 // [--strict] [--sidecars], SOURCE is a folder of originals and DEST a folder of edits, paired by
-// name; --sidecars writes EDIT.xmp beside each edit instead of the edit.
+// name (or with --match picture by their pictures); --sidecars writes EDIT.xmp beside each edit
+// instead of the edit. --exclude, --only, --keep, --shift-time and --time-zone shape what every
+// destination gets (see metadata_options.h).
 // Also what `write` shares with it: the worker count, the progress line and the report.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "cli/file_command.h"
+#include "cli/metadata_options.h"
 #include "exif/restore/restore_engine.h"
 
 namespace lumivo::cli {
@@ -38,6 +41,9 @@ struct TRestoreCommandOptions {
     bool Sidecars = false;
     bool Debug = false;
     std::string OrientationName = "auto";
+    // With --pair: "name", "picture" or "name,picture".
+    std::string Match = "name";
+    TMetadataOptions Metadata;
     std::string Source;
     std::vector<std::string> Destinations;
 };

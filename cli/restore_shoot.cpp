@@ -80,7 +80,11 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     }
     TShootPlan plan;
     try {
-        plan = PairShoot(options.Source, options.Destinations.front(), options.Recursive);
+        TShootMatching matching;
+        matching.ByName = options.Match != "picture";
+        matching.ByPicture = options.Match != "name";
+        matching.Jobs = options.Jobs;
+        plan = PairShoot(options.Source, options.Destinations.front(), options.Recursive, matching);
     } catch (const Exception& e) {
         // Nothing was paired, so nothing ran: reported as a run that did not start.
         return ReportRun(
@@ -93,7 +97,18 @@ int RunRestoreShoot(const TRestoreCommandOptions& options) {
     if (options.DryRun) return PrintPlan(options, plan, shared);
 
     std::vector<TRestoreGroup> groups;
-    for (const auto& pair : plan.Pairs) groups.push_back({pair.Original, pair.Edits, pair.Sidecar});
+    for (const auto& pair : plan.Pairs) {
+        TRestoreGroup group{pair.Original, pair.Edits, pair.Sidecar};
+        // A turn seen in the pictures answers the orientation of the edit it was seen in.
+        if (!pair.ByPicture.empty()) {
+            for (const std::string& edit : pair.Edits) {
+                auto found = pair.ByPicture.find(edit);
+                group.Turns.push_back(found != pair.ByPicture.end() ? std::optional(found->second.Turn)
+                                                                    : std::nullopt);
+            }
+        }
+        groups.push_back(std::move(group));
+    }
     TProgressLine progress(!options.Quiet && ::isatty(STDERR_FILENO) == 1);
     TRestoreOptions run = EngineOptions(options, progress);
     // What the pairing found in the folders, not a link put there since.

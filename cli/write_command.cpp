@@ -7,6 +7,7 @@
 
 #include "cli/dry_run_report.h"
 #include "cli/failure_text.h"
+#include "cli/metadata_options.h"
 #include "cli/restore_command.h"
 
 namespace lumivo::cli {
@@ -20,6 +21,7 @@ struct TWriteCommandOptions {
     bool Backup = false;
     bool Force = false;
     bool DryRun = false;
+    TMetadataOptions Metadata;
     std::string Source;
     std::vector<std::string> Targets;
 };
@@ -45,6 +47,7 @@ int RunWrite(const TWriteCommandOptions& options) {
     run.Backup = options.Backup;
     run.Force = options.Force;
     run.DryRun = options.DryRun;
+    ApplyMetadataOptions(options.Metadata, run);
     run.OnWarning = [](const std::string& warning) { std::cerr << "warning: " << warning << '\n'; };
     TRunOutcome outcome = RunGuarded([&] { return WriteMetadata(options.Source, options.Targets, run); });
     const int status = ReportRun(options.Source, options.Json, outcome, DescribeWritten, WrittenLine,
@@ -65,6 +68,7 @@ void RegisterWriteCommand(CLI::App& app, int& status) {
     AddKeepingFlags(*command, options->PreserveTime, options->Backup);
     AddForceFlag(*command, options->Force);
     command->add_flag("--dry-run", options->DryRun, "change nothing: print what each TARGET would get");
+    AddMetadataOptions(*command, options->Metadata);
     command
         ->add_option("SOURCE", options->Source,
                      "the picture to take the metadata from (JPEG, PSD, TIFF, HEIF/AVIF, PNG, WebP, a camera raw or an "

@@ -407,4 +407,36 @@ void MakeJPEGThumbnail(const TJPEGImage& picture, int boxWidth, int boxHeight, T
     MakeThumbnail(decoder, boxWidth, boxHeight, thumbnail, quality);
 }
 
+namespace {
+
+TRGBPicture DecodedPicture(TDecoder& decoder, int boxWidth, int boxHeight) {
+    CheckBox(boxWidth, boxHeight);
+    TRGBPicture decoded;
+    decoded.Pixels = DecodeToRGB(decoder, boxWidth, boxHeight);
+    // Both sides were checked against the pixel limit, so they fit an int.
+    decoded.Width = static_cast<int>(decoder.Width);
+    decoded.Height = static_cast<int>(decoder.Height);
+    return decoded;
+}
+
+}  // namespace
+
+TRGBPicture DecodeJPEGScaled(TStream& picture, int boxWidth, int boxHeight) {
+    std::vector<JOCTET> buffer(kReadChunk);
+    TDecoder decoder;
+    decoder.Source.Stream = &picture;
+    decoder.Source.Buffer = buffer.data();
+    decoder.MemoryLimit = DecoderMemoryFor(picture.Size() - picture.Position());
+    return DecodedPicture(decoder, boxWidth, boxHeight);
+}
+
+TRGBPicture DecodeJPEGScaled(std::span<const uint8_t> picture, int boxWidth, int boxHeight) {
+    TDecoder decoder;
+    decoder.Source.Public.next_input_byte = picture.data();
+    decoder.Source.Public.bytes_in_buffer = picture.size();
+    decoder.Source.Delivered = !picture.empty();
+    decoder.MemoryLimit = DecoderMemoryFor(static_cast<int64_t>(picture.size()));
+    return DecodedPicture(decoder, boxWidth, boxHeight);
+}
+
 }  // namespace lumivo

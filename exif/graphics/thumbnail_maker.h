@@ -16,8 +16,11 @@
 // which is close enough for a thumbnail but not a proofing-grade conversion.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "exif/base/exif_exceptions.h"
 #include "exif/graphics/jpeg_image.h"
@@ -59,5 +62,19 @@ void MakeJPEGThumbnail(TStream& picture, int boxWidth, int boxHeight, TJPEGImage
 // may be the same object.
 void MakeJPEGThumbnail(const TJPEGImage& picture, int boxWidth, int boxHeight, TJPEGImage& thumbnail,
                        int quality = 90);
+
+// A picture decoded small: 3 samples a pixel (RGB), rows top to bottom as stored (no Orientation
+// applied).
+struct TRGBPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+// The JPEG picture read from the stream's position (or held in bytes) decoded at the smallest DCT
+// scale whose size covers the picture fitted into the box: a 6000 × 4000 photo and a 160 × 160 box
+// give its 1/8 scale, 750 × 500. Refused as MakeJPEGThumbnail refuses, with EUndecodablePicture.
+TRGBPicture DecodeJPEGScaled(TStream& picture, int boxWidth, int boxHeight);
+TRGBPicture DecodeJPEGScaled(std::span<const uint8_t> picture, int boxWidth, int boxHeight);
 
 }  // namespace lumivo

@@ -50,16 +50,24 @@ public:
 
 using TSource = TRestoreSource;
 
-// What a destination's save carries besides the container: the source's IPTC data when asked for
-// and there is any.
-std::optional<TBytesPersist> CarriedIPTC(const TSource& source) {
-    if (source.IPTC().empty()) return std::nullopt;
-    return TBytesPersist(source.IPTC());
+// What a destination's save carries besides the container, made afresh for each destination.
+struct TCarried {
+    // The IPTC datasets (IIM) that take the place of the destination's own: nullopt leaves them,
+    // empty removes them.
+    std::optional<std::vector<uint8_t>> IPTC;
+    // How the destination's pixels were found turned from the source's, when known.
+    std::optional<TTiffOrientation> Turn;
+};
+
+// The source's IPTC data when asked for and there is any.
+std::optional<std::vector<uint8_t>> CarriedIPTC(const TSource& source, const TRestoreOptions& options) {
+    if (!options.CarryIPTC || source.IPTC().empty()) return std::nullopt;
+    return std::vector<uint8_t>(source.IPTC().begin(), source.IPTC().end());
 }
 
 // What is done to one destination with a container freshly loaded from its source.
-using TDestinationStep =
-    std::function<void(const TSource& source, TWorkerExifData& data, TRestoreResult& result)>;
+using TDestinationStep = std::function<void(const TSource& source, TWorkerExifData& data, TCarried& carried,
+                                            TRestoreResult& result)>;
 
 // Destinations worked on one after the other, from one source: a shoot's original with its edits,
 // or the names of one file (the same path twice, a link, the source itself), since two saves of
@@ -303,13 +311,17 @@ std::map<size_t, TSuspectedSwap> RefuseSuspectedSwaps(const TWorkUnit& unit, std
 
 // One destination: the step, then its old times back.
 void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestinationStep& step,
-            const std::optional<TFileTimes>& times, TRestoreResult& result) {
+            std::optional<TTiffOrientation> turn, const std::optional<TFileTimes>& times, TRestoreResult& result) {
     if (options.RefuseLinks && IsSymbolicLink(result.FileName)) throw ELinkNotFollowed();
     TWorkerExifData data;
     if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
     // The IPTC data of the source's Exif block would replace a Photoshop destination's own.
     if (!options.CarryIPTC) data.EmbeddedIPTC().Clear();
-    step(source, data, result);
+    TCarried carried{CarriedIPTC(source, options), turn};
+    // Times first: a kept group's values are the destination's, which the correction is not for.
+    CorrectTimes(data, carried.IPTC, options.Times);
+    SelectMetadata(data, carried.IPTC, result.FileName, options.Selection);
+    step(source, data, carried, result);
     if (times) {
         try {
             SetFileTimes(result.FileName, *times);
@@ -321,8 +333,10 @@ void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestin
 
 // A shared source serves every group without one of its own. A group's own source that cannot be
 // used fails the group's destinations, not the run.
+// turns is empty or holds one entry a file.
 std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const std::string> files,
                                          std::span<const std::string> sourceNames,
+                                         std::span<const std::optional<TTiffOrientation>> turns,
                                          std::vector<TWorkUnit> units, const TRestoreOptions& options,
                                          const TDestinationStep& step) {
     std::vector<TRestoreResult> results(files.size());
@@ -404,7 +418,8 @@ std::vector<TRestoreResult> RunOnWorkers(const TSource* shared, std::span<const 
                             fail(result, file.Error);
                         } else {
                             try {
-                                WorkOn(*source, options, step, file.Times, result);
+                                WorkOn(*source, options, step, turns.empty() ? std::nullopt : turns[index],
+                                       file.Times, result);
                                 result.Ok = true;
                             } catch (const std::exception& e) {
                                 fail(result, TWhy::Of(e));
@@ -447,59 +462,18 @@ std::vector<TRestoreResult> RunFromOneSource(const std::string& sourceName,
     const std::vector<std::string> sourceNames(files.size(), sourceName);
     std::vector<TWorkGroup> each;
     for (size_t i = 0; i < files.size(); ++i) each.push_back({{}, {i}});
-    return RunOnWorkers(&source, files, sourceNames, JoinSharingFiles(std::move(each), FileIdentities(files)),
+    return RunOnWorkers(&source, files, sourceNames, {}, JoinSharingFiles(std::move(each), FileIdentities(files)),
                         options, step);
 }
 
-// Whether width x height is ratioWidth x ratioHeight scaled by some factor, each side rounded by
-// up to one pixel: there is a factor f with |ratioWidth f - width| <= 1 and |ratioHeight f - height|
-// <= 1. Nothing of size 0 has a ratio.
-bool HasRatioOf(uint32_t width, uint32_t height, uint32_t ratioWidth, uint32_t ratioHeight) {
-    if (width == 0 || height == 0 || ratioWidth == 0 || ratioHeight == 0) return false;
-    // The factors each side allows are [(side - 1) / ratio, (side + 1) / ratio]; the two ranges
-    // meet when neither lies wholly above the other.
-    auto above = [](uint64_t side, uint64_t ratio, uint64_t otherSide, uint64_t otherRatio) {
-        uint64_t low, high;
-        if (!CheckedMultiply(side - 1, otherRatio, low) || !CheckedMultiply(otherSide + 1, ratio, high))
-            return true;
-        return low > high;
-    };
-    return !above(width, ratioWidth, height, ratioHeight) && !above(height, ratioHeight, width, ratioWidth);
-}
-
-}  // namespace
-
-TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation sourceOrientation,
-                                    std::optional<TSourcePixelSize> sourceSize, uint32_t width,
-                                    uint32_t height) {
-    switch (policy) {
-        case TOrientationPolicy::Reset:
-            return toTopLeft;
-        case TOrientationPolicy::Auto: {
-            // Orientations 5 to 8 swap the sides for display; an editor that turned the pixels
-            // upright wrote them with the sides swapped, and the tag would turn them once more.
-            // An export is mostly scaled too, so the sides' ratio tells, not the size.
-            bool turning = sourceOrientation >= toLeftTop && sourceOrientation <= toLeftBottom;
-            if (turning && sourceSize && HasRatioOf(width, height, sourceSize->Height, sourceSize->Width) &&
-                !HasRatioOf(width, height, sourceSize->Width, sourceSize->Height))
-                return toTopLeft;
-            return sourceOrientation;
-        }
-        case TOrientationPolicy::Keep:
-        default:
-            return sourceOrientation;
-    }
-}
-
-namespace {
-
 // The save a step ends with, or in a dry run the same save made in memory and compared.
-void SaveInto(TWorkerExifData& data, const TSource& source, bool dryRun, TRestoreResult& result) {
+void SaveInto(TWorkerExifData& data, const TCarried& carried, bool dryRun, TRestoreResult& result) {
     if (IsSidecarName(result.FileName)) {
         SaveSidecarDestination(data, dryRun, result);
         return;
     }
-    std::optional<TBytesPersist> iptc = CarriedIPTC(source);
+    std::optional<TBytesPersist> iptc;
+    if (carried.IPTC) iptc.emplace(*carried.IPTC);
     if (dryRun)
         result.Changes = PreviewSave(data, result.FileName, iptc ? &*iptc : nullptr);
     else
@@ -507,14 +481,14 @@ void SaveInto(TWorkerExifData& data, const TSource& source, bool dryRun, TRestor
 }
 
 void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWorkerExifData& data,
-             TRestoreResult& result) {
+             const TCarried& carried, TRestoreResult& result) {
     if (IsSidecarName(result.FileName)) {
         // A sidecar describes the picture beside it, whose pixels it does not hold: no pixel size,
         // no thumbnail, and the source's Orientation. The source's size is not the edit's, so the
         // Exif tags give none to the mirror (what the source's own packet says travels as it is).
         const TTiffTagID sizeTags[] = {ttExifImageWidth, ttExifImageHeight};
         data.GetSection(esDetails).Remove(sizeTags);
-        SaveInto(data, source, dryRun, result);
+        SaveInto(data, carried, dryRun, result);
         return;
     }
     uint32_t width, height;
@@ -537,11 +511,14 @@ void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWor
             data.SetThumbnail(nullptr);
     }
     // The source's tag travels as it is unless the policy turns the picture upright.
+    // A turn the pairing saw in the pictures is surer than the guess from the sides' ratio.
     const TTiffOrientation orientation =
-        OrientationToWrite(policy, source.Orientation(), source.PixelSize(), width, height);
+        policy == TOrientationPolicy::Auto && carried.Turn
+            ? OrientationAfterTurn(source.Orientation(), *carried.Turn)
+            : OrientationToWrite(policy, source.Orientation(), source.PixelSize(), width, height);
     if (policy == TOrientationPolicy::Reset || orientation != source.Orientation())
         data.SetMainOrientation(orientation);
-    SaveInto(data, source, dryRun, result);
+    SaveInto(data, carried, dryRun, result);
     result.Width = width;
     result.Height = height;
     if (data.HasThumbnail()) {
@@ -560,30 +537,34 @@ std::vector<TRestoreResult> RestoreMetadata(const std::string& source,
     const TOrientationPolicy policy = options.Orientation;
     const bool dryRun = options.DryRun;
     return RunFromOneSource(source, destinations, options,
-                            [policy, dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                                Restore(from, policy, dryRun, data, result);
+                            [policy, dryRun](const TSource& from, TWorkerExifData& data, TCarried& carried,
+                                             TRestoreResult& result) {
+                                Restore(from, policy, dryRun, data, carried, result);
                             });
 }
 
 std::vector<TRestoreResult> RestoreShoot(std::span<const TRestoreGroup> groups,
                                          const TRestoreOptions& options) {
     std::vector<std::string> files, sourceNames;
+    std::vector<std::optional<TTiffOrientation>> turns;
     std::vector<TWorkGroup> work;
     for (const TRestoreGroup& group : groups) {
         TWorkGroup unit{group.Source, {}, group.Sidecar};
-        for (const std::string& destination : group.Destinations) {
+        for (size_t d = 0; d < group.Destinations.size(); ++d) {
             unit.Files.push_back(files.size());
-            files.push_back(destination);
+            files.push_back(group.Destinations[d]);
             sourceNames.push_back(group.Source);
+            turns.push_back(d < group.Turns.size() ? group.Turns[d] : std::nullopt);
         }
         if (!unit.Files.empty()) work.push_back(std::move(unit));
     }
     const TOrientationPolicy policy = options.Orientation;
     const bool dryRun = options.DryRun;
-    return RunOnWorkers(nullptr, files, sourceNames, JoinSharingFiles(std::move(work), FileIdentities(files)),
+    return RunOnWorkers(nullptr, files, sourceNames, turns, JoinSharingFiles(std::move(work), FileIdentities(files)),
                         options,
-                        [policy, dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                            Restore(from, policy, dryRun, data, result);
+                        [policy, dryRun](const TSource& from, TWorkerExifData& data, TCarried& carried,
+                                         TRestoreResult& result) {
+                            Restore(from, policy, dryRun, data, carried, result);
                         });
 }
 
@@ -591,9 +572,8 @@ std::vector<TRestoreResult> WriteMetadata(const std::string& source, std::span<c
                                           const TRestoreOptions& options) {
     const bool dryRun = options.DryRun;
     return RunFromOneSource(source, targets, options,
-                            [dryRun](const TSource& from, TWorkerExifData& data, TRestoreResult& result) {
-                                SaveInto(data, from, dryRun, result);
-                            });
+                            [dryRun](const TSource&, TWorkerExifData& data, TCarried& carried,
+                                     TRestoreResult& result) { SaveInto(data, carried, dryRun, result); });
 }
 
 }  // namespace lumivo

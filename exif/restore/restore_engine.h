@@ -21,6 +21,8 @@
 
 #include "exif/model/exif_enums.h"
 #include "exif/platform/exceptions.h"
+#include "exif/restore/metadata_groups.h"
+#include "exif/restore/time_correction.h"
 
 namespace lumivo {
 
@@ -131,6 +133,11 @@ struct TRestoreOptions {
     // leftover of an earlier save removed, no time set.
     bool DryRun = false;
     TRestoreProgress OnProgress;
+    // Groups of the metadata each destination gets from nowhere or from itself instead of from
+    // the source (see metadata_groups.h).
+    TMetadataSelection Selection;
+    // Moves the date-times each destination gets, or sets their time zone (see time_correction.h).
+    TTimeCorrection Times;
     // Called once each time a source file is read, never by two threads at once.
     std::function<void(const std::string& source)> OnSourceRead;
     // Called with what the user should know but that fails no destination (a whole copy an
@@ -144,6 +151,10 @@ struct TRestoreGroup {
     std::vector<std::string> Destinations;
     // An XMP sidecar beside the source, whose packet replaces the source's own; empty for none.
     std::string Sidecar = {};
+    // Empty, or for each destination how its pixels were found turned from the source's stored
+    // ones (see TPictureMatch::Turn); nullopt where that is not known. Under the auto policy a
+    // known turn decides the destination's Orientation (see OrientationAfterTurn).
+    std::vector<std::optional<TTiffOrientation>> Turns = {};
 };
 
 // The source cannot be used; no destination has been touched. Carries the failure of the file
@@ -167,6 +178,12 @@ struct TSourcePixelSize {
 TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation sourceOrientation,
                                     std::optional<TSourcePixelSize> sourceSize, uint32_t width,
                                     uint32_t height);
+
+// The Orientation that shows pixels turned from the source's stored ones (as the tag turn would
+// show them) the way the source's tag shows the source: a picture turned upright by its editor
+// gets toTopLeft. A turn of toTopLeft (or toUndefined) leaves the source's tag as it is, none
+// included; otherwise a source without one counts as toTopLeft.
+TTiffOrientation OrientationAfterTurn(TTiffOrientation sourceOrientation, TTiffOrientation turn);
 
 // For each destination: checks by its content that it is a picture a restore writes into (see
 // InspectDestination), sets ExifImageWidth/Height to its own pixel size, makes a 160 x 120 thumbnail

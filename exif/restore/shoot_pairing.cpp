@@ -313,7 +313,10 @@ std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
     return std::nullopt;
 }
 
-TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive) {
+TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive,
+                     const TShootMatching& matching) {
+    // PLACEHOLDER
+    if (matching.ByPicture || !matching.ByName) throw EInvalidOperation("pairing by picture is not done yet");
     std::vector<TFoundFile> candidates = Walk(originals, "originals", recursive, [](auto&) {});
     std::vector<TFoundFile> editFiles = Walk(edits, "edits", recursive, DropBackups);
 

@@ -9,15 +9,28 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "exif/model/exif_enums.h"
 
 namespace lumivo {
 
 // Ranked: a raw wins over a HEIF picture, a HEIF picture over a JPEG, a JPEG over the other
 // pictures, and those over an XMP sidecar that stands alone.
 enum class TOriginalKind : uint8_t { Raw, Heif, Jpeg, Other, Sidecar };
+
+// How an edit paired by its picture shows its original.
+struct TPictureMatch {
+    // How far the edit's fingerprint lies from the original's: 0 for the same picture, larger the
+    // less alike (see picture_fingerprint.h for the scale and the threshold).
+    double Distance = 0;
+    // How the edit's pixels are turned from the original's stored ones, as the Orientation tag
+    // that would show the original's stored pixels as the edit's: toTopLeft when not turned.
+    TTiffOrientation Turn = toTopLeft;
+};
 
 struct TShootPair {
     std::string Original;
@@ -26,12 +39,15 @@ struct TShootPair {
     // The XMP sidecar beside a raw original, whose packet the edits get in place of the raw's;
     // empty for none.
     std::string Sidecar = {};
+    // The edits paired by their picture, by path; the others were paired by name.
+    std::map<std::string, TPictureMatch> ByPicture = {};
 };
 
 struct TUnpairedEdit {
     std::string Edit;
     // "no original named like it", or "several originals named NAME" with NAME as the originals
-    // spell it; "is a symbolic link" for a skipped one.
+    // spell it; "is a symbolic link" for a skipped one. Paired by picture: "no original looks like
+    // it", "two originals look alike: A, B".
     std::string Reason;
     // Not looked at for an original at all.
     bool Skipped = false;
@@ -54,7 +70,17 @@ struct TShootPlan {
 // overlap. An XMP sidecar beside a raw ("IMG_1.CR3" with "IMG_1.xmp" or "IMG_1.CR3.xmp", the
 // extension in any letter case, in the same folder) belongs to the raw and is no original of its
 // own. Raises EFOpenError when either folder is missing or no folder.
-TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive);
+//
+// How edits find their originals: by name (above), by picture (each edit's picture compared with
+// every original's, see picture_pairing.h), or both, by name first and by picture for the edits
+// left unpaired. Pictures are decoded on up to Jobs threads.
+struct TShootMatching {
+    bool ByName = true;
+    bool ByPicture = false;
+    unsigned Jobs = 1;
+};
+TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive,
+                     const TShootMatching& matching = {});
 
 // The XMP sidecar a photo manager finds beside a picture: its path with the file name's last
 // extension replaced by ".xmp" ("shoot/IMG_1.jpg" gives "shoot/IMG_1.xmp").
