@@ -4,9 +4,6 @@
 // heif-enc; a format whose tool is missing is skipped.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +12,13 @@
 #include <vector>
 
 #include "exif/restore/restore_engine.h"
+#include "floor_io.h"
 
 namespace {
 
 using namespace lumivo;
+using bench::ReadWhole;
+using bench::WriteSynced;
 namespace fs = std::filesystem;
 
 const std::string SourcePath = std::string(LUMIVO_CORPUS_DIR) + "/jpeg/Canon_40D.jpg";
@@ -72,36 +72,6 @@ private:
 TContainerFolder& Folder() {
     static TContainerFolder folder;
     return folder;
-}
-
-// The file in one read of its whole size, as fast as reading can be.
-std::vector<char> ReadWhole(const std::string& file) {
-    int handle = ::open(file.c_str(), O_RDONLY);
-    if (handle < 0) std::abort();
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) std::abort();
-    std::vector<char> bytes(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(handle, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::close(handle);
-    return bytes;
-}
-
-void WriteSynced(const std::string& file, const std::vector<char>& bytes) {
-    int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (handle < 0) std::abort();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::fsync(handle);
-    ::close(handle);
 }
 
 void ContainerFloor(benchmark::State& state, const std::string& format) {

@@ -9,10 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <jpeglib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,10 +18,13 @@
 #include <vector>
 
 #include "exif/restore/restore_engine.h"
+#include "floor_io.h"
 
 namespace {
 
 using namespace lumivo;
+using bench::ReadWhole;
+using bench::WriteSynced;
 namespace fs = std::filesystem;
 
 constexpr int Width = 6000, Height = 4000, Quality = 92, BatchSize = 8;
@@ -103,23 +103,6 @@ TWorkFolder& Folder() {
     return folder;
 }
 
-// One read of the whole file, as the cheapest way to have every byte for the decoder.
-std::vector<uint8_t> ReadWhole(const std::string& file) {
-    int handle = ::open(file.c_str(), O_RDONLY);
-    if (handle < 0) std::abort();
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) std::abort();
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(handle, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::close(handle);
-    return bytes;
-}
-
 void DecodeAtOneEighth(const std::vector<uint8_t>& picture) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -139,19 +122,6 @@ void DecodeAtOneEighth(const std::vector<uint8_t>& picture) {
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-}
-
-void WriteSynced(const std::string& file, const std::vector<uint8_t>& bytes) {
-    int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (handle < 0) std::abort();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::fsync(handle);
-    ::close(handle);
 }
 
 void RestoreFloor(benchmark::State& state) {

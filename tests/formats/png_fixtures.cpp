@@ -13,6 +13,14 @@ Bytes BigEndian32(uint32_t value) {
             static_cast<uint8_t>(value)};
 }
 
+Bytes Signed(const Bytes& chunks) {
+    return Concat({BytesOf("\x89PNG\r\n\x1A\n"), chunks});
+}
+
+Bytes WithoutLast(const Bytes& bytes, size_t count) {
+    return Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count));
+}
+
 Bytes Chunk(std::string_view type, const Bytes& data) {
     Bytes typeAndData = Concat({BytesOf(type), data});
     const auto crc = static_cast<uint32_t>(crc32(0, typeAndData.data(), static_cast<uInt>(typeAndData.size())));

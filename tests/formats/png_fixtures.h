@@ -2,6 +2,7 @@
 // writer's tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -11,6 +12,16 @@
 namespace lumivo::test {
 
 Bytes BigEndian32(uint32_t value);
+
+// What the Exif and XMP payloads of a JPEG APP1 segment start with, as the old PNG carriers keep
+// them.
+inline const Bytes ExifHeader = BytesOf(std::string_view("Exif\0\0", 6));
+inline const Bytes XMPHeader = BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
+
+// The PNG signature, then the chunks.
+Bytes Signed(const Bytes& chunks);
+
+Bytes WithoutLast(const Bytes& bytes, size_t count);
 
 // A chunk with its true length and CRC.
 Bytes Chunk(std::string_view type, const Bytes& data);

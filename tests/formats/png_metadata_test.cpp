@@ -21,11 +21,15 @@ using test::BytesOf;
 using test::Chunk;
 using test::CompressedText;
 using test::Concat;
+using test::ExifHeader;
 using test::Deflated;
 using test::InternationalText;
 using test::Png;
+using test::Signed;
 using test::RawProfile;
 using test::Text;
+using test::WithoutLast;
+using test::XMPHeader;
 
 const Bytes& ExifTiff() {
     static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 5, test::Ascii("Fuji")}}}});
@@ -37,8 +41,6 @@ const Bytes& OtherExifTiff() {
     return tiff;
 }
 
-const Bytes ExifHeader = BytesOf(std::string_view("Exif\0\0", 6));
-const Bytes XMPHeader = BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
 const Bytes Packet = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"w\"?>");
 const Bytes IIM = test::IIMDataset(2, 5, "Title");
 
@@ -129,10 +131,6 @@ void PrintTo(const TDamageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-Bytes WithoutLast(const Bytes& bytes, size_t count) {
-    return Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count));
-}
-
 // A chunk whose length field says more than follows.
 Bytes ChunkClaiming(uint32_t length, std::string_view type) {
     return Concat({BigEndian32(length), BytesOf(type), {1, 2, 3, 4}});
@@ -141,10 +139,6 @@ Bytes ChunkClaiming(uint32_t length, std::string_view type) {
 // Deflated zeros: a few kilobytes that inflate to more than metadata may take.
 Bytes Bomb() {
     return Concat({BytesOf("\nexif\n"), Bytes(33 * 1024 * 1024, '0')});
-}
-
-Bytes Signed(const Bytes& chunks) {
-    return Concat({BytesOf("\x89PNG\r\n\x1A\n"), chunks});
 }
 
 const Bytes IHDR = Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0});

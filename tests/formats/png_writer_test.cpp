@@ -27,10 +27,14 @@ using test::BytesOf;
 using test::Chunk;
 using test::CompressedText;
 using test::Concat;
+using test::ExifHeader;
 using test::InternationalText;
 using test::Png;
+using test::Signed;
 using test::RawProfile;
 using test::Text;
+using test::WithoutLast;
+using test::XMPHeader;
 
 const Bytes& NewExif() {
     static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 6, test::Ascii("Canon")}}}});
@@ -42,8 +46,6 @@ const Bytes& OldExif() {
     return tiff;
 }
 
-const Bytes ExifHeader = BytesOf(std::string_view("Exif\0\0", 6));
-const Bytes XMPHeader = BytesOf(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29));
 const Bytes NewPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">new</x:xmpmeta><?xpacket end=\"w\"?>");
 const Bytes OldPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">old</x:xmpmeta><?xpacket end=\"w\"?>");
 const Bytes NewIIM = test::IIMDataset(2, 5, "New title");
@@ -230,14 +232,6 @@ struct TDamageCase {
 
 void PrintTo(const TDamageCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-Bytes WithoutLast(const Bytes& bytes, size_t count) {
-    return Bytes(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count));
-}
-
-Bytes Signed(const Bytes& chunks) {
-    return Concat({BytesOf("\x89PNG\r\n\x1A\n"), chunks});
 }
 
 Bytes WithHeader(const Bytes& header) {
