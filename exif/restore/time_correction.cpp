@@ -270,16 +270,31 @@ bool CorrectIPTC(TIPTCData& iptc, const TTimeCorrection& correction) {
     return changed;
 }
 
-void CorrectIIM(std::vector<uint8_t>& iim, const TTimeCorrection& correction) {
+// The datasets are rewritten only when a date or time changed, so that IPTC data without any
+// keeps every byte.
+bool CorrectIIM(std::vector<uint8_t>& iim, const TTimeCorrection& correction) {
     TMemoryStream stream;
     stream.WriteBuffer(iim.data(), static_cast<int64_t>(iim.size()));
     stream.SetPosition(0);
     TIPTCData iptc;
     iptc.LoadFromStream(stream);
-    if (!CorrectIPTC(iptc, correction)) return;
+    if (!CorrectIPTC(iptc, correction)) return false;
     TMemoryStream saved;
     iptc.SaveToStream(saved);
     iim.assign(saved.Memory(), saved.Memory() + saved.Size());
+    return true;
+}
+
+void CorrectEmbeddedIPTC(TIPTCData& embedded, const TTimeCorrection& correction) {
+    if (embedded.Empty()) return;
+    TMemoryStream stored;
+    embedded.SaveToStream(stored);
+    std::vector<uint8_t> iim(stored.Memory(), stored.Memory() + stored.Size());
+    if (!CorrectIIM(iim, correction)) return;
+    TMemoryStream corrected;
+    corrected.WriteBuffer(iim.data(), static_cast<int64_t>(iim.size()));
+    corrected.SetPosition(0);
+    embedded.LoadFromStream(corrected);
 }
 
 }  // namespace
@@ -334,7 +349,7 @@ void CorrectTimes(TExifData& data, std::optional<std::vector<uint8_t>>& iptc, co
     CorrectXMPDates(data.XMPPacket(), correction);
     if (iptc && !iptc->empty()) CorrectIIM(*iptc, correction);
     // A Photoshop destination takes the IPTC data of the Exif block too.
-    if (!data.EmbeddedIPTC().Empty()) CorrectIPTC(data.EmbeddedIPTC(), correction);
+    CorrectEmbeddedIPTC(data.EmbeddedIPTC(), correction);
 }
 
 }  // namespace lumivo

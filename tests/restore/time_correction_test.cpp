@@ -9,6 +9,7 @@
 #include "exif/iptc/iptc_data.h"
 #include "exif/model/exif_data.h"
 #include "exif/platform/exceptions.h"
+#include "exif/platform/memory_stream.h"
 #include "exif/restore/time_arithmetic.h"
 #include "exif/tiff/tag_ids.h"
 #include "support/exif_fixtures.h"
@@ -401,6 +402,18 @@ INSTANTIATE_TEST_SUITE_P(
         TIPTCCase{"UnreadableTimeLeftWithItsDate", Created("20241231", "late"), Shift(Day),
                   "2:5=Titel 2:55=20250101 2:60=late "}),
     test::TNameOf());
+
+TEST(CorrectTimes, TheIPTCDataOfTheExifBlockMovesToo) {
+    TExifData data;
+    auto stream = test::StreamOf(Created("20261231", "233000+0100"));
+    data.EmbeddedIPTC().LoadFromStream(*stream);
+    std::optional<std::vector<uint8_t>> iptc;
+    CorrectTimes(data, iptc, Shift(Hour));
+    TMemoryStream saved;
+    data.EmbeddedIPTC().SaveToStream(saved);
+    EXPECT_EQ(Datasets(std::vector<uint8_t>(saved.Memory(), saved.Memory() + saved.Size())),
+              "2:5=Titel 2:55=20270101 2:60=003000+0100 ");
+}
 
 TEST(CorrectTimes, IPTCWithoutDatesKeepsItsBytes) {
     const Bytes iim = test::Concat({test::IIMDataset(2, 25, "Wort"), test::IIMDataset(2, 5, "Titel")});
