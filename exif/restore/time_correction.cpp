@@ -85,7 +85,15 @@ auto Naming(const std::string& name, TChange change) {
     }
 }
 
+// The offset tags came with Exif 2.31; readers hold them invalid under an older ExifVersion.
+void AllowOffsetTags(TExifData& data) {
+    TCustomExifVersion& version = data.ExifVersion();
+    if (version.MissingOrInvalid()) return;
+    if (version.Major() * 100 + version.Minor() * 10 + version.Release() < 231) version.SetAsString("2.31");
+}
+
 void CorrectExifDateTimes(TExifData& data, const TTimeCorrection& correction) {
+    bool zoned = false;
     for (const TExifDateTimePlace& place : ExifDateTimes) {
         TExifSection& section = data.GetSection(place.Section);
         std::string text;
@@ -93,9 +101,12 @@ void CorrectExifDateTimes(TExifData& data, const TTimeCorrection& correction) {
         if (!section.TryGetStringValue(place.ID, text) || !TryExifTextToDateTime(text, value)) continue;
         if (auto shifted = Naming(place.Name, [&] { return ShiftExifDateTime(text, correction.ShiftSeconds); }))
             section.SetStringValue(place.ID, *shifted);
-        if (correction.ZoneMinutes)
+        if (correction.ZoneMinutes) {
             data.GetSection(esDetails).SetStringValue(place.OffsetID, ZoneText(*correction.ZoneMinutes));
+            zoned = true;
+        }
     }
+    if (zoned) AllowOffsetTags(data);
 }
 
 // The GPS time stamp as whole hours and minutes and seconds that may have a fraction, which is
@@ -344,9 +355,10 @@ int ParseTimeZone(std::string_view text) {
 
 void CorrectTimes(TExifData& data, std::optional<std::vector<uint8_t>>& iptc, const TTimeCorrection& correction) {
     if (correction.Empty()) return;
+    // The packet first: one that cannot be read fails the destination before anything moved.
+    CorrectXMPDates(data.XMPPacket(), correction);
     CorrectExifDateTimes(data, correction);
     if (correction.ShiftGPS && correction.ShiftSeconds != 0) ShiftGPSDateTime(data, correction.ShiftSeconds);
-    CorrectXMPDates(data.XMPPacket(), correction);
     if (iptc && !iptc->empty()) CorrectIIM(*iptc, correction);
     // A Photoshop destination takes the IPTC data of the Exif block too.
     CorrectEmbeddedIPTC(data.EmbeddedIPTC(), correction);

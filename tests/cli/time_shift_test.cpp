@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "restore/picture_fixtures.h"
 #include "support/cli_runner.h"
 #include "support/exif_fixtures.h"
+#include "support/exiftool_check.h"
 #include "support/shell.h"
 #include "support/test_support.h"
 
@@ -129,6 +131,10 @@ TEST(ShiftTime, RestoreMovesEveryDateAndSetsTheZoneAsExiv2AndExiftoolRead) {
     EXPECT_EQ(exiftool.at("[IPTC] TimeCreated"), "00:30:00+02:00");
     // exiftool joins the Exif date, sub-seconds and offset into one moment.
     EXPECT_EQ(exiftool.at("[Composite] SubSecDateTimeOriginal"), "2024:02:29 00:30:00.00+02:00");
+    // The offset tags need Exif 2.31, which the camera's 2.21 is raised to.
+    EXPECT_EQ(exiv2.at("Exif.Photo.ExifVersion"), "48 50 51 49");
+    EXPECT_EQ(test::NewWarnings(test::ValidationWarnings(source), test::ValidationWarnings(edit)),
+              std::set<std::string>{});
 }
 
 TEST(ShiftTime, WriteMovesBackByDaysAndTheXMPMirrorAgrees) {

@@ -226,10 +226,22 @@ struct TPhoto : TExifData {
     }
 };
 
+// ExifVersion as a number: 231 for "0231".
+int Version(TExifData& data) {
+    TCustomExifVersion& version = data.ExifVersion();
+    return version.Major() * 100 + version.Minor() * 10 + version.Release();
+}
+
 TTimeCorrection Shift(int64_t seconds, bool gps = false) {
     TTimeCorrection correction;
     correction.ShiftSeconds = seconds;
     correction.ShiftGPS = gps;
+    return correction;
+}
+
+TTimeCorrection Zone(int minutes, int64_t seconds = 0) {
+    TTimeCorrection correction = Shift(seconds);
+    correction.ZoneMinutes = minutes;
     return correction;
 }
 
@@ -250,6 +262,7 @@ TEST(CorrectTimes, MovesTheLocalDateTimesAndLeavesSubSecondsAndGPSTime) {
     EXPECT_EQ(photo.Text(esDetails, ttDateTimeDigitized), "2024:01:01 00:45:00");
     EXPECT_EQ(photo.Text(esDetails, ttSubsecTimeOriginal), "25");
     EXPECT_EQ(photo.Text(esDetails, ttOffsetTimeOriginal), "none");
+    EXPECT_EQ(Version(photo), 220) << "no offset tag, no newer version";
     EXPECT_EQ(photo.GPSTime(), gps);
     EXPECT_EQ(photo.XMP(xsXMPBasic, "CreateDate"), "2024-02-29T00:30:00.25");
     EXPECT_EQ(photo.XMP(xsExif, "DateTimeOriginal"), "2024-02-29T00:30:00");
@@ -299,6 +312,15 @@ TEST(CorrectTimes, ZoneSetsTheOffsetTagsAndTheXMPZonesWithoutMovingTheClock) {
     EXPECT_EQ(photo.XMP(xsXMPBasic, "CreateDate"), "2024-02-28T23:30:00+02:00");
     EXPECT_EQ(photo.XMP(xsExif, "DateTimeOriginal"), "2024-02-28T23:30:00+02:00");
     EXPECT_EQ(photo.XMP(xsExif, "GPSTimeStamp"), "2008-10-23T14:27:07Z") << "UTC stays UTC";
+    EXPECT_EQ(Version(photo), 231) << "the version that has the offset tags";
+}
+
+TEST(CorrectTimes, ZoneKeepsANewerExifVersion) {
+    TPhoto photo;
+    photo.ExifVersion().SetAsString("2.32");
+    std::optional<std::vector<uint8_t>> iptc;
+    CorrectTimes(photo, iptc, Zone(60));
+    EXPECT_EQ(Version(photo), 232);
 }
 
 TEST(CorrectTimes, ShiftAndZoneTogether) {
@@ -356,12 +378,6 @@ struct TIPTCCase {
     TTimeCorrection correction;
     std::string expected;
 };
-
-TTimeCorrection Zone(int minutes, int64_t seconds = 0) {
-    TTimeCorrection correction = Shift(seconds);
-    correction.ZoneMinutes = minutes;
-    return correction;
-}
 
 class IPTCTimes : public testing::TestWithParam<TIPTCCase> {};
 
