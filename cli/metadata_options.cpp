@@ -41,14 +41,14 @@ void AddMetadataOptions(CLI::App& command, TMetadataOptions& options) {
     CLI::Option* shift =
         command
             .add_option("--shift-time", options.ShiftTime,
-                         "move every date-time by [+-]HH:MM[:SS], days before it (\"+1 02:00\"); the GPS date "
-                         "and time only with --shift-gps-time")
+                         "move every date-time by [+-]HH:MM[:SS], days before it (\"+1 02:00\", "
+                         "--shift-time=-01:00); the GPS date and time only with --shift-gps-time")
             ->check(ReadBy(ParseTimeShift, "SHIFT"));
     command.add_flag("--shift-gps-time", options.ShiftGPSTime, "move the GPS date and time by --shift-time too")
         ->needs(shift);
     command
         .add_option("--time-zone", options.TimeZone,
-                    "set the time zone of the date-times (+HH:MM) without moving them")
+                    "set the time zone of the date-times (+HH:MM, -HH:MM or Z) without moving them")
         ->check(ReadBy(ParseTimeZone, "ZONE"));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exif/base/metadata_block.h"
@@ -62,6 +63,10 @@ class TIPTCSection;
 // for carrying them into other pictures unchanged; empty for a picture without IPTC data and for
 // data of another format.
 std::vector<uint8_t> ReadIPTCBytes(TStream& stream);
+
+// The time of day of a "hhmmss+hhmm" dataset and its offset from UTC in minutes (east positive);
+// false for any other text.
+bool TryReadIPTCTime(std::string_view text, TDateTimeParts& clock, int& offsetMinutes);
 
 class TIPTCTag {
 public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "exif/platform/number_text.h"
+#include "exif/tiff/tag_ids.h"
 
 namespace lumivo {
 
@@ -43,9 +44,9 @@ constexpr TIPTCTagID ReleaseDate = 30;
 constexpr TIPTCTagID ExpirationDate = 37;
 constexpr TIPTCTagID SpecialInstructions = 40;
 constexpr TIPTCTagID ActionAdvised = 42;
-constexpr TIPTCTagID DateCreated = 55;
-constexpr TIPTCTagID TimeCreated = 60;
-constexpr TIPTCTagID DigitalCreationDate = 62;
+constexpr TIPTCTagID DateCreated = itDateCreated;
+constexpr TIPTCTagID TimeCreated = itTimeCreated;
+constexpr TIPTCTagID DigitalCreationDate = itDigitalCreationDate;
 constexpr TIPTCTagID OriginatingProgram = 65;
 constexpr TIPTCTagID ProgramVersion = 70;
 constexpr TIPTCTagID ObjectCycle = 75;

@@ -156,6 +156,15 @@ void TIPTCSection::SetDateValue(TIPTCTagID id, TDateTimeTagValue value) {
     SetStringValue(id, DateText(DecodeDateTime(value.Value())));
 }
 
+bool TryReadIPTCTime(std::string_view text, TDateTimeParts& clock, int& offsetMinutes) {
+    int dayShift;
+    if (!TryReadTime(text, false, clock, dayShift)) return false;
+    const int hours = (text[7] - '0') * 10 + (text[8] - '0'), minutes = (text[9] - '0') * 10 + (text[10] - '0');
+    if (hours > 23 || minutes > 59) return false;
+    offsetMinutes = (text[6] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    return true;
+}
+
 TDateTimeTagValue TIPTCSection::GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, bool asUtc) const {
     TDateTimeParts parts;
     int dayShift = 0;

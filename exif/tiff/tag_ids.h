@@ -66,6 +66,9 @@ inline constexpr TTiffTagID ttISOSpeedRatings = 34855;
 inline constexpr TTiffTagID ttExifVersion = 36864;
 inline constexpr TTiffTagID ttDateTimeOriginal = 36867;
 inline constexpr TTiffTagID ttDateTimeDigitized = 36868;
+inline constexpr TTiffTagID ttOffsetTime = 36880;
+inline constexpr TTiffTagID ttOffsetTimeOriginal = 36881;
+inline constexpr TTiffTagID ttOffsetTimeDigitized = 36882;
 inline constexpr TTiffTagID ttCompressedBitsPerPixel = 37122;
 inline constexpr TTiffTagID ttShutterSpeedValue = 37377;
 inline constexpr TTiffTagID ttApertureValue = 37378;
@@ -145,5 +148,11 @@ inline constexpr TTiffTagID ttGPSDestDistanceRef = 25;
 inline constexpr TTiffTagID ttGPSDestDistance = 26;
 inline constexpr TTiffTagID ttGPSDateStamp = 29;
 inline constexpr TTiffTagID ttGPSDifferential = 30;
+
+// IPTC-IIM datasets of the application record (2) that hold a date or a time of day.
+inline constexpr uint8_t itDateCreated = 55;
+inline constexpr uint8_t itTimeCreated = 60;
+inline constexpr uint8_t itDigitalCreationDate = 62;
+inline constexpr uint8_t itDigitalCreationTime = 63;
 
 }  // namespace lumivo
