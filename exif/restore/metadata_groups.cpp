@@ -51,12 +51,22 @@ std::vector<uint8_t> SavedBytes(IStreamPersist& part) {
     return {stream.Memory(), stream.Memory() + stream.Size()};
 }
 
+// Readers tell a maker note's layout by the camera's make, and for some makers its model: a note
+// that stays keeps them, whatever else of the Exif data goes.
+bool ReadsTheNote(TExifData& data, TExifSectionKind kind, TTiffTagID id) {
+    return kind == esGeneral && (id == ttMake || id == ttModel) &&
+           data.GetSection(esDetails).Find(ttMakerNote) != nullptr;
+}
+
 void RemoveTags(TExifData& data, TMetadataGroups groups) {
     for (TExifSectionKind kind : TagSections) {
         TExtendableExifSection& section = data.GetSection(kind);
         std::vector<TTiffTagID> going;
-        for (TExifTag* tag : section.Tags())
-            if (GroupOfTag(kind, tag->ID()) & groups) going.push_back(tag->ID());
+        for (TExifTag* tag : section.Tags()) {
+            if ((GroupOfTag(kind, tag->ID()) & groups) == 0) continue;
+            if ((groups & mgMakerNote) == 0 && ReadsTheNote(data, kind, tag->ID())) continue;
+            going.push_back(tag->ID());
+        }
         section.Remove(going);
     }
 }
@@ -215,7 +225,7 @@ void KeepOwn(TExifData& data, std::optional<std::vector<uint8_t>>& iptc, const s
 
 void LeaveOut(TExifData& data, std::optional<std::vector<uint8_t>>& iptc, const std::string& destination,
               TMetadataGroups excluded) {
-    if (excluded & (mgSerial | mgOwner)) BlankMakerNoteEntries(data, excluded);
+    if ((excluded & (mgSerial | mgOwner)) && !(excluded & mgMakerNote)) BlankMakerNoteEntries(data, excluded);
     RemoveTags(data, excluded);
     if (excluded & mgThumbnail) data.SetThumbnail(nullptr);
     if (excluded & mgXMP) {

@@ -87,6 +87,8 @@ TEST_F(MetadataGroupOptions, OnlyLeavesOutEveryOtherGroup) {
         {"xmp,gps",
          {"Xmp.exif.GPSLatitude", "Exif.GPSInfo.GPSLatitude", "Xmp.xmp.Rating"},
          {"Xmp.aux.SerialNumber", "Xmp.exif.FNumber", "Exif.Image.Make", "Iptc."}},
+        // Readers tell the note's layout by the camera's make, which stays with it.
+        {"makernote", {"Exif.Nikon3.", "Exif.Image.Make", "Exif.Image.Model"}, {"Exif.Photo.FNumber", "GPSLatitude", "Xmp.", "Iptc."}},
         {"exif,thumbnail",
          {"Exif.Image.Make", "Exif.Photo.FNumber", "Exif.Thumbnail."},
          {"GPSLatitude", "Xmp.", "Iptc.", test::FixtureBodySerial, test::FixtureArtist, "Exif.Nikon3."}},

@@ -45,6 +45,14 @@ void WriteGroupsFixture(const std::filesystem::path& file) {
     AddProperty(packet, "http://ns.adobe.com/photoshop/1.0/", "photoshop", "Credit", FixtureByline);
     AddProperty(packet, "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/", "Iptc4xmpCore", "Location", FixtureCity);
     AddProperty(packet, "http://ns.adobe.com/xap/1.0/", "xmp", "Rating", "4");
+    // The owner's names as an editor writes them: arrays with one item.
+    TXMPSchema* dc = packet.FindOrAddSchema(xsDublinCore);
+    TXMPProperty* creator = dc->FindOrAddProperty("creator");
+    creator->SetKind(xpSeqArray);
+    creator->AddSubProperty("")->WriteValue(FixtureArtist);
+    TXMPProperty* rights = dc->FindOrAddProperty("rights");
+    rights->SetKind(xpAltArray);
+    rights->AddSubProperty("x-default")->WriteValue(FixtureCopyright);
     data.SaveToGraphic(file.string());
 
     TIPTCData iptc;

@@ -108,8 +108,10 @@ const std::vector<TPlaceCase>& PlaceCases() {
         {"thumbnail", mgThumbnail, {"Exif.Thumbnail.", "EXIF:IFD1:"}, {"Exif.Image.Make", "Exif.Nikon3."}},
         {"exif",
          mgExif,
-         {"Exif.Image.Make", "Exif.Photo.FNumber", "Xmp.exif.FNumber", "Exif.Photo.ExposureTime", "Exif.Image.Model"},
-         {"Exif.GPSInfo.GPSLatitude", "Exif.Photo.BodySerialNumber", "Exif.Image.Artist", "Exif.Photo.ExifVersion",
+         {"Exif.Photo.FNumber", "Xmp.exif.FNumber", "Exif.Photo.ExposureTime", "Exif.Photo.DateTimeOriginal"},
+         // Make stays with the maker note: readers tell its layout by it.
+         {"Exif.Image.Make", "Exif.GPSInfo.GPSLatitude", "Exif.Photo.BodySerialNumber", "Exif.Image.Artist",
+          "Exif.Photo.ExifVersion",
           "Exif.Image.Orientation", "Exif.Nikon3.", "Exif.Thumbnail.", "Xmp.aux.SerialNumber", "Xmp.exif.GPSLatitude"}},
     };
     return cases;
