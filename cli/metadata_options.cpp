@@ -36,8 +36,17 @@ void AddMetadataOptions(CLI::App& command, TMetadataOptions& options) {
     command.add_option("--only", options.Only, "write only these groups, leaving out the others")
         ->check(ReadBy(ParseMetadataGroups, "GROUPS"))
         ->excludes(exclude);
-    command.add_option("--keep", options.Keep, "keep each file's own values of these groups")
+    command.add_option("--keep", options.Keep, "keep each file's own values of these groups (not one left out)")
         ->check(ReadBy(ParseMetadataGroups, "GROUPS"));
+    // A group both left out and kept would be a contradiction the user should see, not one the
+    // program settles silently.
+    command.parse_complete_callback([&options] {
+        if (options.Keep.empty() || (options.Exclude.empty() && options.Only.empty())) return;
+        TRestoreOptions run;
+        ApplyMetadataOptions(options, run);
+        if (const std::string both = MetadataGroupNames(run.Selection.Excluded & run.Selection.Kept); !both.empty())
+            throw CLI::ValidationError("--keep", "a group cannot be both left out and kept: " + both);
+    });
     CLI::Option* shift =
         command
             .add_option("--shift-time", options.ShiftTime,

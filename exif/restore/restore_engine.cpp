@@ -57,6 +57,8 @@ struct TCarried {
     std::optional<std::vector<uint8_t>> IPTC;
     // How the destination's pixels were found turned from the source's, when known.
     std::optional<TTiffOrientation> Turn;
+    // What the destination gets from nowhere or from itself (see metadata_groups.h).
+    TMetadataSelection Selection = {};
 };
 
 // The source's IPTC data when asked for and there is any.
@@ -317,7 +319,7 @@ void WorkOn(const TSource& source, const TRestoreOptions& options, const TDestin
     if (!source.LoadInto(data)) throw ERestoreSourceError("cannot load the source");
     // The IPTC data of the source's Exif block would replace a Photoshop destination's own.
     if (!options.CarryIPTC) data.EmbeddedIPTC().Clear();
-    TCarried carried{CarriedIPTC(source, options), turn};
+    TCarried carried{CarriedIPTC(source, options), turn, options.Selection};
     // Times first: a kept group's values are the destination's, which the correction is not for.
     CorrectTimes(data, carried.IPTC, options.Times);
     SelectMetadata(data, carried.IPTC, result.FileName, options.Selection);
@@ -469,7 +471,7 @@ std::vector<TRestoreResult> RunFromOneSource(const std::string& sourceName,
 // The save a step ends with, or in a dry run the same save made in memory and compared.
 void SaveInto(TWorkerExifData& data, const TCarried& carried, bool dryRun, TRestoreResult& result) {
     if (IsSidecarName(result.FileName)) {
-        SaveSidecarDestination(data, dryRun, result);
+        SaveSidecarDestination(data, dryRun, result, carried.Selection.Excluded);
         return;
     }
     std::optional<TBytesPersist> iptc;
@@ -504,11 +506,13 @@ void Restore(const TSource& source, TOrientationPolicy policy, bool dryRun, TWor
         width = destination.Width;
         height = destination.Height;
         data.SetPixelSize(width, height);
-        // Only JPEG readers show an Exif thumbnail; the other formats' saves leave it out.
-        if (destination.Format == pfJPEG)
-            data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
-        else
+        // Only JPEG readers show an Exif thumbnail; the other formats' saves leave it out. A thumbnail
+        // left out or kept is as the selection left it.
+        const bool chosen = ((carried.Selection.Excluded | carried.Selection.Kept) & mgThumbnail) != 0;
+        if (destination.Format != pfJPEG)
             data.SetThumbnail(nullptr);
+        else if (!chosen)
+            data.CreateThumbnail(picture, RestoreThumbnailWidth, RestoreThumbnailHeight);
     }
     // The source's tag travels as it is unless the policy turns the picture upright.
     // A turn the pairing saw in the pictures is surer than the guess from the sides' ratio.

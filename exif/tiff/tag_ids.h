@@ -35,6 +35,8 @@ inline constexpr TTiffTagID ttExifImageHeight = 40963;
 inline constexpr TTiffTagID ttMakerNote = 37500;
 // Present in the main directory of every DNG file.
 inline constexpr TTiffTagID ttDNGVersion = 50706;
+// The camera's serial number, as a DNG file names it in its main directory.
+inline constexpr TTiffTagID ttCameraSerialNumber = 50735;
 // Data a raw converter kept from the original raw file, among it the camera's maker note.
 inline constexpr TTiffTagID ttDNGPrivateData = 50740;
 
@@ -154,5 +156,14 @@ inline constexpr uint8_t itDateCreated = 55;
 inline constexpr uint8_t itTimeCreated = 60;
 inline constexpr uint8_t itDigitalCreationDate = 62;
 inline constexpr uint8_t itDigitalCreationTime = 63;
+
+// Entries of makers' notes that name the camera's or lens's serial number or its owner.
+inline constexpr TTiffTagID ttCanonOwnerName = 9;
+inline constexpr TTiffTagID ttCanonSerialNumber = 12;
+inline constexpr TTiffTagID ttCanonInternalSerialNumber = 150;
+inline constexpr TTiffTagID ttNikonSerialNumber = 29;
+inline constexpr TTiffTagID ttNikonCameraSerialNumber = 160;
+inline constexpr TTiffTagID ttPanasonicInternalSerialNumber = 37;
+inline constexpr TTiffTagID ttPentaxSerialNumber = 553;
 
 }  // namespace lumivo
