@@ -37,6 +37,8 @@ inline constexpr TTiffTagID ttMakerNote = 37500;
 inline constexpr TTiffTagID ttDNGVersion = 50706;
 // Data a raw converter kept from the original raw file, among it the camera's maker note.
 inline constexpr TTiffTagID ttDNGPrivateData = 50740;
+// A Panasonic RW2's main directory keeps its full-size JPEG preview in this one.
+inline constexpr TTiffTagID ttPanasonicJpgFromRaw = 46;
 
 // Tags of the main directory (IFD0) and of the thumbnail's (IFD1).
 inline constexpr TTiffTagID ttImageDescription = 270;
