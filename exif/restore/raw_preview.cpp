@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "exif/base/stream_helper.h"
 #include "exif/formats/iso_boxes.h"
@@ -102,6 +103,37 @@ void SearchDirectory(TPreviewSearch& search, ITiffParser& parser, IFoundTiffDire
     }
 }
 
+// An ORF keeps its large preview in the Olympus maker note's camera settings: "OLYMPUS" 00, the
+// byte order and a version, then the note's directory; its offsets count from the note's start.
+void SearchOlympusNote(TPreviewSearch& search, ITiffParser& parser, IFoundTiffDirectory& main) {
+    constexpr int64_t HeaderSize = 12;
+    std::shared_ptr<ITiffTag> exifPointer;
+    std::shared_ptr<IFoundTiffDirectory> exif;
+    if (!main.LookupTag(ttExifOffset, exifPointer) || !parser.OpenSubDirectory(*exifPointer, exif)) return;
+    for (const TTiffTagInfo& info : *exif->TagInfo()) {
+        if (info.ID != ttMakerNote || !info.IsWellFormed() || info.DataSize() < HeaderSize) continue;
+        int64_t noteStart;
+        if (!CheckedAdd(parser.BasePosition(), info.DataOffset, noteStart)) return;
+        uint8_t header[HeaderSize];
+        TStream& stream = search.Stream();
+        stream.SetPosition(noteStart);
+        if (!TryReadBytes(stream, header, HeaderSize) ||
+            std::string_view(reinterpret_cast<const char*>(header), 8) != std::string_view("OLYMPUS\0", 8) ||
+            header[8] != header[9] || (header[8] != 'I' && header[8] != 'M'))
+            return;
+        const TEndianness endianness = header[8] == 'I' ? SmallEndian : BigEndian;
+        const auto note = ReadTiffDirectoryAt(stream, endianness, noteStart, HeaderSize, 0);
+        const auto settingsAt = note ? SingleNumber(*note, ttOlympusCameraSettings) : std::nullopt;
+        if (!settingsAt) return;
+        const auto settings = ReadTiffDirectoryAt(stream, endianness, noteStart, *settingsAt, 0);
+        if (!settings) return;
+        const auto start = SingleNumber(*settings, ttOlympusPreviewImageStart);
+        const auto length = SingleNumber(*settings, ttOlympusPreviewImageLength);
+        if (start && length) search.Add(noteStart, *start, *length);
+        return;
+    }
+}
+
 void SearchTiff(TPreviewSearch& search, TPictureFormat format) {
     TStream& stream = search.Stream();
     stream.SetPosition(0);
@@ -110,6 +142,7 @@ void SearchTiff(TPreviewSearch& search, TPictureFormat format) {
     for (int looked = 0; looked < MaxDirectories && directories.MoveNext(); ++looked) {
         const std::shared_ptr<IFoundTiffDirectory> directory = directories.Current();
         SearchDirectory(search, *parser, *directory, format);
+        if (looked == 0 && format == pfORF) SearchOlympusNote(search, *parser, *directory);
         for (const TTiffTagInfo& info : *directory->TagInfo()) {
             if (info.ID != ttSubIFDs || (info.DataType != tdLong && info.DataType != tdIfd) || info.ElementCount < 1)
                 continue;

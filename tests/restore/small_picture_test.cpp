@@ -363,6 +363,40 @@ TEST(SmallPictureRaws, RW2AndORFPreviews) {
     }
 }
 
+// "OLYMPUS" 00, "II", version 3, a directory pointing to camera settings that say where the
+// preview lies, counted from the note's start; the preview inside the note.
+Bytes OlympusNoteWithPreview(const Bytes& jpeg) {
+    Bytes note = BytesOf(std::string_view("OLYMPUS\0II\3\0", 12));
+    auto add16 = [&](uint32_t v) { note.push_back(static_cast<uint8_t>(v)), note.push_back(static_cast<uint8_t>(v >> 8)); };
+    auto add32 = [&](uint32_t v) { add16(v & 0xFFFF), add16(v >> 16); };
+    add16(1);  // at 12: one entry, camera settings (IFD) at 30
+    add16(0x2020), add16(13), add32(1), add32(30), add32(0);
+    add16(2);  // at 30: preview start and length
+    add16(0x0101), add16(tLong), add32(1), add32(60);
+    add16(0x0102), add16(tLong), add32(1), add32(static_cast<uint32_t>(jpeg.size()));
+    add32(0);
+    note.insert(note.end(), jpeg.begin(), jpeg.end());
+    return note;
+}
+
+TEST(SmallPictureRaws, ORFPreviewInTheOlympusMakerNote) {
+    const Bytes preview = Photo(640, 480, 9), thumbnail = Photo(160, 120, 10);
+    const Bytes note = OlympusNoteWithPreview(preview);
+    const std::vector<TTiffDir> dirs = {
+        {{{34665, tLong, 1, {}, 2}}},
+        {{Long(JPEGOffset, 0), Long(JPEGLength, static_cast<uint32_t>(thumbnail.size()))}},
+        {{{37500, tUndefined, static_cast<int32_t>(note.size()), note}}, false},
+    };
+    Bytes raw = TiffWithBlocks(false, dirs, {thumbnail}, {{1, 0, 0}});
+    std::copy_n("IIRO", 4, raw.begin());
+    TScratchDir dir;
+    WriteFile(dir / "raw.orf", raw);
+    ExpectSameDecode(DecodeSmallPicture((dir / "raw.orf").string(), Box, Box), preview);
+    if (HaveExiftoolHere()) {
+        EXPECT_TRUE(ExtractedBy("PreviewImage", dir / "raw.orf") == preview);
+    }
+}
+
 TEST(SmallPictureRaws, RAFGivesItsJPEG) {
     const Bytes preview = Photo(480, 360, 7);
     TScratchDir dir;
