@@ -17,8 +17,11 @@ namespace lumivo {
 
 namespace {
 
-// Rows converted at a time; the band's pixels are all that is held at full size.
+// Rows converted at a time, at least; the band's pixels are all that is held at full size. A band
+// is whole strips or tile rows, since libtiff decodes a strip from its start for every band that
+// reaches into it (a picture in one strip is decoded in one band).
 constexpr uint32_t BandRows = 64;
+constexpr int64_t MaxBandPixels = int64_t{1} << 26;
 // No single allocation libtiff makes for a picture decoded small needs more.
 constexpr tmsize_t MaxTIFFAllocation = tmsize_t{256} << 20;
 
@@ -126,12 +129,21 @@ TRGBPicture DecodeTIFFScaled(TStream& picture, int boxWidth, int boxHeight) {
     // Asking for the picture's own orientation keeps libtiff from flipping it.
     image.req_orientation = image.orientation;
 
+    uint32_t unit = 0;
+    if (TIFFIsTiled(tiff.get()) != 0) TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &unit);
+    else TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &unit);
+    unit = std::clamp<uint32_t>(unit, 1, height);
+    const uint32_t bandRows = std::min(height, unit * ((BandRows + unit - 1) / unit));
+    if (static_cast<int64_t>(width) * bandRows > MaxBandPixels)
+        Refuse(source, "its strips or tiles of " + std::to_string(unit) + " rows of " + std::to_string(width) +
+                           " pixels are larger than decoded here");
+
     const auto w = static_cast<int>(width), h = static_cast<int>(height);
     TRowReducer reducer(w, h, CoveringReduction(w, h, boxWidth, boxHeight));
-    std::vector<uint32_t> band(static_cast<size_t>(width) * BandRows);
+    std::vector<uint32_t> band(static_cast<size_t>(width) * bandRows);
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (uint32_t top = 0; top < height; top += BandRows) {
-        const uint32_t rows = std::min(BandRows, height - top);
+    for (uint32_t top = 0; top < height; top += bandRows) {
+        const uint32_t rows = std::min(bandRows, height - top);
         image.row_offset = static_cast<int>(top);
         image.col_offset = 0;
         if (TIFFRGBAImageGet(&image, band.data(), width, rows) == 0) Refuse(source, "its picture data is damaged");

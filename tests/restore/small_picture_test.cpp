@@ -141,6 +141,33 @@ TEST_F(SmallPictureFormats, ADifferentPictureIsFarFromTheSame) {
     EXPECT_GT(GreyDifference(mirrored, reference), 2 * SamePicture);
 }
 
+// Rows come as stored: libtiff would flip a picture whose Orientation tag says it is upside down.
+TEST_F(SmallPictureFormats, ATiffOrientationIsNotApplied) {
+    const TRGBPicture reference = DecodeSmallPicture((*Dir / "picture.jpg").string(), Box, Box);
+    const fs::path turned = Made("turned.tif", "convert IN -orient BottomRight -compress none OUT");
+    ASSERT_EQ(RunCommand("exiftool -s3 -n -Orientation " + ShellQuote(turned.string())).out, "3\n");
+    EXPECT_LT(GreyDifference(DecodeSmallPicture(turned.string(), Box, Box), reference), SamePicture);
+}
+
+// A HEIF picture's own thumbnail is taken when it covers the box (200 x 150 here), not when it
+// does not (100 x 75): then the 640 x 480 picture is decoded and shrunk by 4.
+TEST_F(SmallPictureFormats, AHeifThumbnailIsTakenWhenLargeEnough) {
+    struct TThumbnailCase {
+        const char* thumbnail;
+        int width, height;
+    };
+    const TRGBPicture reference = DecodeSmallPicture((*Dir / "picture.jpg").string(), Box, Box);
+    for (const TThumbnailCase& c : {TThumbnailCase{"200", 200, 150}, TThumbnailCase{"100", 160, 120}}) {
+        SCOPED_TRACE(c.thumbnail);
+        const fs::path file = Made(std::string("thumbnail") + c.thumbnail + ".heic",
+                                   std::string("heif-enc -q 70 -t ") + c.thumbnail + " IN -o OUT");
+        const TRGBPicture picture = DecodeSmallPicture(file.string(), Box, Box);
+        EXPECT_EQ(picture.Width, c.width);
+        EXPECT_EQ(picture.Height, c.height);
+        EXPECT_LT(GreyDifference(picture, reference), SamePicture);
+    }
+}
+
 TEST_F(SmallPictureFormats, SmallPicturesComeAsTheyAreLargerOnesShrinkToCover) {
     struct TSizeCase {
         const char* kind;
