@@ -33,7 +33,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_SEEDS ?= ../shared/corpus
 FUZZ_TARGETS ?= jpeg_segments psd_resources exif_load tiff_rewrite xmp_packet iptc thumbnail \
 	heif_metadata cr3_metadata png_metadata webp_metadata raf_metadata xmp_sidecar sidecar_update \
-	png_writer webp_writer heif_writer
+	png_writer webp_writer heif_writer small_picture
 
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

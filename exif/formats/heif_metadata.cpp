@@ -14,6 +14,7 @@
 #include "exif/base/exif_exceptions.h"
 #include "exif/base/stream_helper.h"
 #include "exif/formats/container_metadata.h"
+#include "exif/formats/heif_stream_reader.h"
 #include "exif/platform/checked_math.h"
 #include "exif/platform/format.h"
 
@@ -27,76 +28,6 @@ constexpr size_t MaxItemBytes = size_t{32} << 20;
 constexpr std::string_view XMPContentType = "application/rdf+xml";
 constexpr std::string_view ExifHeader("Exif\0\0", 6);
 
-// libheif reads through these, a few bytes at a time: the reads are served from a small window
-// of the file, which keeps them off the file itself without reaching far into the pictures. It
-// takes a failed read for a broken promise (it asserts), so a fault of the stream is kept, the
-// read answered with zeros, and the fault raised again once libheif returns; exceptions must not
-// cross its C interface either.
-struct TReaderState {
-    static constexpr int64_t WindowSize = 4096;
-
-    explicit TReaderState(TStream& stream) : Stream(&stream), Size(stream.Size()) {}
-
-    TStream* Stream;
-    int64_t Size;
-    int64_t Position = 0;
-    std::vector<uint8_t> Window;
-    int64_t WindowStart = 0;
-    std::exception_ptr Fault;
-
-    void ReadAt(uint8_t* data, int64_t count) {
-        if (count == 0) return;
-        const int64_t windowEnd = WindowStart + static_cast<int64_t>(Window.size());
-        if (Position < WindowStart || Position + count > windowEnd) {
-            Stream->SetPosition(Position);
-            if (count > WindowSize) {
-                Stream->ReadBuffer(data, count);
-                return;
-            }
-            Window.resize(static_cast<size_t>(std::min(WindowSize, Size - Position)));
-            WindowStart = Position;
-            Stream->ReadBuffer(Window.data(), static_cast<int64_t>(Window.size()));
-        }
-        std::memcpy(data, Window.data() + (Position - WindowStart), static_cast<size_t>(count));
-    }
-};
-
-int64_t GetPosition(void* userdata) {
-    return static_cast<TReaderState*>(userdata)->Position;
-}
-
-int Read(void* data, size_t size, void* userdata) {
-    auto& state = *static_cast<TReaderState*>(userdata);
-    int64_t end;
-    if (!state.Fault && CheckedAdd(state.Position, size, end) && end <= state.Size) {
-        try {
-            state.ReadAt(static_cast<uint8_t*>(data), end - state.Position);
-            state.Position = end;
-            return 0;
-        } catch (...) {
-            state.Fault = std::current_exception();
-        }
-    } else if (!state.Fault) {
-        state.Fault = std::make_exception_ptr(EReadError());
-    }
-    std::memset(data, 0, size);
-    return 0;
-}
-
-int Seek(int64_t position, void* userdata) {
-    auto& state = *static_cast<TReaderState*>(userdata);
-    state.Position = std::clamp<int64_t>(position, 0, state.Size);
-    return 0;
-}
-
-heif_reader_grow_status WaitForFileSize(int64_t targetSize, void* userdata) {
-    const auto& state = *static_cast<TReaderState*>(userdata);
-    return targetSize <= state.Size ? heif_reader_grow_status_size_reached
-                                    : heif_reader_grow_status_size_beyond_eof;
-}
-
-constexpr heif_reader Reader = {1, GetPosition, Read, Seek, WaitForFileSize};
-
 struct TContextDeleter {
     void operator()(heif_context* context) const { heif_context_free(context); }
 };
@@ -109,7 +40,7 @@ public:
     explicit THEIFFile(TStream& stream) : FState(stream) {
         FContext.reset(heif_context_alloc());
         if (!FContext) throw std::bad_alloc();
-        Check(heif_context_read_from_reader(FContext.get(), &Reader, &FState, nullptr));
+        Check(heif_context_read_from_reader(FContext.get(), &HEIFStreamReader, &FState, nullptr));
         heif_image_handle* handle = nullptr;
         Check(heif_context_get_primary_image_handle(FContext.get(), &handle));
         FPrimary.reset(handle);
@@ -150,7 +81,7 @@ private:
                                                                    : "libheif cannot read it");
     }
 
-    TReaderState FState;
+    THEIFReaderState FState;
     std::unique_ptr<heif_context, TContextDeleter> FContext;
     std::unique_ptr<heif_image_handle, THandleDeleter> FPrimary;
 };

@@ -9,6 +9,7 @@
 #include "exif/base/signatures.h"
 #include "exif/base/stream_helper.h"
 #include "exif/formats/container_metadata.h"
+#include "exif/formats/raf_header.h"
 #include "exif/platform/checked_math.h"
 #include "exif/platform/window_stream.h"
 
@@ -40,7 +41,7 @@ std::vector<uint8_t> PayloadAfter(IMetadataBlock& segment, std::string_view sign
 
 }  // namespace
 
-TContainerMetadata ReadRAFMetadata(TStream& stream) {
+TRAFPreviewPlace ReadRAFPreviewPlace(TStream& stream) {
     const int64_t fileSize = stream.Size();
     if (fileSize < HeaderSize) RaiseRAFDamage("the file ends inside its header");
     uint8_t header[HeaderSize];
@@ -48,13 +49,20 @@ TContainerMetadata ReadRAFMetadata(TStream& stream) {
     stream.ReadBuffer(header, HeaderSize);
     if (std::string_view(reinterpret_cast<const char*>(header), RAFSignature.size()) != RAFSignature)
         RaiseRAFDamage("it does not begin with the RAF signature");
-    const int64_t jpegOffset = UInt32At(header + JPEGOffsetAt, BigEndian);
-    const int64_t jpegLength = UInt32At(header + JPEGOffsetAt + 4, BigEndian);
+    TRAFPreviewPlace place;
+    place.Offset = UInt32At(header + JPEGOffsetAt, BigEndian);
+    place.Length = UInt32At(header + JPEGOffsetAt + 4, BigEndian);
     int64_t jpegEnd;
-    if (jpegOffset < HeaderSize || !CheckedAdd(jpegOffset, jpegLength, jpegEnd) || jpegEnd > fileSize)
-        RaiseRAFDamage("the embedded JPEG (offset " + std::to_string(jpegOffset) + ", " + std::to_string(jpegLength) +
-                       " bytes) does not lie inside the file's " + std::to_string(fileSize) + " bytes");
+    if (place.Offset < HeaderSize || !CheckedAdd(place.Offset, place.Length, jpegEnd) || jpegEnd > fileSize)
+        RaiseRAFDamage("the embedded JPEG (offset " + std::to_string(place.Offset) + ", " +
+                       std::to_string(place.Length) + " bytes) does not lie inside the file's " +
+                       std::to_string(fileSize) + " bytes");
+    return place;
+}
 
+TContainerMetadata ReadRAFMetadata(TStream& stream) {
+    const TRAFPreviewPlace place = ReadRAFPreviewPlace(stream);
+    const int64_t jpegOffset = place.Offset, jpegLength = place.Length;
     TWindowStream jpeg(stream, jpegOffset, jpegLength);
     if (!StreamIsJPEG(jpeg))
         RaiseRAFDamage("the embedded JPEG at offset " + std::to_string(jpegOffset) + " is no JPEG");

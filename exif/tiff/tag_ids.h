@@ -39,6 +39,12 @@ inline constexpr TTiffTagID ttDNGVersion = 50706;
 inline constexpr TTiffTagID ttCameraSerialNumber = 50735;
 // Data a raw converter kept from the original raw file, among it the camera's maker note.
 inline constexpr TTiffTagID ttDNGPrivateData = 50740;
+// A Panasonic RW2's main directory keeps its full-size JPEG preview in this one.
+inline constexpr TTiffTagID ttPanasonicJpgFromRaw = 46;
+// An Olympus maker note points to its camera settings, which say where an ORF's preview lies.
+inline constexpr TTiffTagID ttOlympusCameraSettings = 0x2020;
+inline constexpr TTiffTagID ttOlympusPreviewImageStart = 0x0101;
+inline constexpr TTiffTagID ttOlympusPreviewImageLength = 0x0102;
 
 // Tags of the main directory (IFD0) and of the thumbnail's (IFD1).
 inline constexpr TTiffTagID ttImageDescription = 270;
