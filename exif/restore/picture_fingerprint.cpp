@@ -259,6 +259,20 @@ uint64_t TurnedBackKey(const TPictureFingerprint& edit, TTiffOrientation turn) {
     return edit.Hashes[static_cast<size_t>(InverseTurn(turn) - 1)];
 }
 
+// The log of the sides' ratio of each key's crop, by key: looked at for every original and edit.
+const std::array<double, CropKeys>& KeyCropRatios() {
+    static const auto ratios = [] {
+        std::array<double, CropKeys> all{};
+        for (size_t i = 0; i < CropKeys; ++i) all[i] = std::log(KeyCrop(i).X.Length() / KeyCrop(i).Y.Length());
+        return all;
+    }();
+    return ratios;
+}
+
+bool KeyCropFits(size_t index, double editToOriginal) {
+    return std::abs(KeyCropRatios()[index] - editToOriginal) <= AspectSlack + CropKeyStep;
+}
+
 // The keys' crops that fit the edit, nearest first.
 std::vector<std::pair<int, size_t>> NearestKeys(const TPictureFingerprint& original, const TPictureFingerprint& edit,
                                                 TTiffOrientation turn) {
@@ -266,8 +280,7 @@ std::vector<std::pair<int, size_t>> NearestKeys(const TPictureFingerprint& origi
     const double ratio = EditToOriginal(original, edit, turn);
     std::vector<std::pair<int, size_t>> keys;
     for (size_t i = 0; i < CropKeys; ++i)
-        if (CropFits(KeyCrop(i), ratio, AspectSlack + CropKeyStep))
-            keys.emplace_back(std::popcount(original.CropHashes[i] ^ key), i);
+        if (KeyCropFits(i, ratio)) keys.emplace_back(std::popcount(original.CropHashes[i] ^ key), i);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -367,8 +380,13 @@ bool AspectFits(const TPictureFingerprint& original, const TPictureFingerprint& 
 
 int KeyDistance(const TPictureFingerprint& original, const TPictureFingerprint& edit, TTiffOrientation turn) {
     if (!AspectFits(original, edit, turn)) return NoKey;
-    const std::vector<std::pair<int, size_t>> keys = NearestKeys(original, edit, turn);
-    return keys.empty() ? NoKey : keys.front().first;
+    // Looked at for every original and edit: no allocation, no sorting.
+    const uint64_t key = TurnedBackKey(edit, turn);
+    const double ratio = EditToOriginal(original, edit, turn);
+    int nearest = NoKey;
+    for (size_t i = 0; i < CropKeys; ++i)
+        if (KeyCropFits(i, ratio)) nearest = std::min(nearest, std::popcount(original.CropHashes[i] ^ key));
+    return nearest;
 }
 
 double PictureDistance(const TPictureFingerprint& original, const TPictureFingerprint& edit, TTiffOrientation turn) {
