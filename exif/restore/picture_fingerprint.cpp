@@ -55,17 +55,15 @@ void AreaResample(const float* in, int n, ptrdiff_t inStride, double from, doubl
     }
 }
 
-// The part of a width x height grey picture between the fractions given squeezed to side x side.
-TGrid SquareGrey(const float* grey, int width, int height, int side, double left = 0, double right = 1,
-                 double top = 0, double bottom = 1) {
+// A width x height grey picture squeezed to side x side.
+TGrid SquareGrey(const float* grey, int width, int height, int side) {
     TGrid across(static_cast<size_t>(height) * static_cast<size_t>(side));
     for (int row = 0; row < height; ++row)
-        AreaResample(grey + static_cast<ptrdiff_t>(row) * width, width, 1, left * width, right * width,
+        AreaResample(grey + static_cast<ptrdiff_t>(row) * width, width, 1, 0, width,
                      across.data() + static_cast<ptrdiff_t>(row) * side, side, 1);
     TGrid square(static_cast<size_t>(side) * static_cast<size_t>(side));
     for (int column = 0; column < side; ++column)
-        AreaResample(across.data() + column, height, side, top * height, bottom * height, square.data() + column, side,
-                     side);
+        AreaResample(across.data() + column, height, side, 0, height, square.data() + column, side, side);
     return square;
 }
 
