@@ -25,6 +25,7 @@ public:
         PrintIsoMediaReadRatio();
         PrintRestoreRatios();
         PrintContainerRestoreRatios();
+        PrintPairingRatio();
     }
 
 private:
@@ -55,6 +56,15 @@ private:
             std::printf("Restore ratio (%s): one restore of a 24 MP file takes %.2fx the floor (%.1f ms against %.1f ms)\n",
                         format, formatOne->second / formatFloor->second, formatOne->second, formatFloor->second);
         }
+    }
+
+    void PrintPairingRatio() const {
+        auto floor = FRealTimes.find("PairingFloor"), pairing = FRealTimes.find("PairingByPicture");
+        if (floor == FRealTimes.end() || pairing == FRealTimes.end() || floor->second <= 0) return;
+        std::printf(
+            "Pairing ratio: pairing 200 edits with 200 originals by picture on two threads takes %.2fx the floor "
+            "of decoding each file once at 1/8 scale (%.0f ms against %.0f ms)\n",
+            pairing->second / floor->second, pairing->second, floor->second);
     }
 
     void PrintRestoreRatios() const {

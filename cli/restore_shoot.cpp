@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +27,17 @@ void PrintUnpaired(const std::vector<TUnpairedEdit>& unpaired) {
         std::cout << edit.Edit << (edit.Skipped ? ": skipped: " : ": no original: ") << edit.Reason << '\n';
 }
 
+// Three decimals say how sure a pairing is; more would only show the noise of the decoders.
+double RoundedDistance(double distance) {
+    return std::round(distance * 1000) / 1000;
+}
+
+std::string DistanceText(double distance) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", distance);
+    return text;
+}
+
 // The edits a run over sidecars leaves without one, as the failed results they are.
 std::vector<TRestoreResult> SharedSidecarResults(const std::vector<TSharedSidecar>& shared) {
     std::vector<TRestoreResult> failed;
@@ -45,6 +58,12 @@ int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan,
         for (const auto& pair : plan.Pairs) {
             json described = {{"source", pair.Original}, {"files", pair.Edits}};
             if (!pair.Sidecar.empty()) described["sidecar"] = pair.Sidecar;
+            if (!pair.ByPicture.empty()) {
+                json matches = json::object();
+                for (const auto& [edit, match] : pair.ByPicture)
+                    matches[edit] = {{"distance", RoundedDistance(match.Distance)}, {"turn", static_cast<int>(match.Turn)}};
+                described["matches"] = std::move(matches);
+            }
             pairs.push_back(std::move(described));
         }
         json report = {{"source", options.Source},
@@ -62,6 +81,8 @@ int PrintPlan(const TRestoreCommandOptions& options, const TShootPlan& plan,
             for (const auto& edit : pair.Edits) {
                 std::cout << edit << ": from " << pair.Original;
                 if (!pair.Sidecar.empty()) std::cout << " with " << pair.Sidecar;
+                if (auto match = pair.ByPicture.find(edit); match != pair.ByPicture.end())
+                    std::cout << " (picture, distance " << DistanceText(match->second.Distance) << ')';
                 std::cout << '\n';
             }
         }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "exif/platform/checked_math.h"
-#include "exif/platform/exceptions.h"
+#include "exif/restore/picture_turns.h"
 
 namespace lumivo {
 
@@ -50,9 +50,11 @@ TTiffOrientation OrientationToWrite(TOrientationPolicy policy, TTiffOrientation 
 }
 
 TTiffOrientation OrientationAfterTurn(TTiffOrientation sourceOrientation, TTiffOrientation turn) {
-    // PLACEHOLDER
     if (turn == toTopLeft || turn == toUndefined) return sourceOrientation;
-    throw EInvalidOperation("turned pictures are not handled yet");
+    const TTiffOrientation shown =
+        sourceOrientation >= toTopLeft && sourceOrientation <= toLeftBottom ? sourceOrientation : toTopLeft;
+    // The edit's pixels are the source's turned by turn: undo that, then show them as the source.
+    return ComposeTurns(InverseTurn(turn), shown);
 }
 
 }  // namespace lumivo

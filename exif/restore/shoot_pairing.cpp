@@ -19,6 +19,7 @@
 #include "exif/formats/picture_format.h"
 #include "exif/platform/exceptions.h"
 #include "exif/platform/file_stream.h"
+#include "exif/restore/picture_pairing.h"
 #include "exif/tiff/tiff_rewriter.h"
 
 namespace lumivo {
@@ -315,8 +316,6 @@ std::optional<TOriginalKind> OriginalKindOf(const std::string& fileName) {
 
 TShootPlan PairShoot(const std::string& originals, const std::string& edits, bool recursive,
                      const TShootMatching& matching) {
-    // PLACEHOLDER
-    if (matching.ByPicture || !matching.ByName) throw EInvalidOperation("pairing by picture is not done yet");
     std::vector<TFoundFile> candidates = Walk(originals, "originals", recursive, [](auto&) {});
     std::vector<TFoundFile> editFiles = Walk(edits, "edits", recursive, DropBackups);
 
@@ -346,6 +345,9 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
 
     TShootPlan plan;
     std::map<std::string, std::vector<std::string>> editsOf;
+    std::map<std::string, std::map<std::string, TPictureMatch>> pictureMatchesOf;
+    // Left to be paired by their pictures, with the reason the name gave.
+    std::vector<TUnpairedEdit> left;
     for (const TFoundFile& edit : editFiles) {
         if (edit.Link) {
             plan.Unpaired.push_back({edit.Path, "is a symbolic link", true});
@@ -353,14 +355,34 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
         }
         if (!IsEditFile(edit.Path)) continue;
         if (IsCameraSibling(found, byName, edit)) continue;
-        TMatch match = Match(found, byName, edit);
-        if (match.Original) {
+        // An original that the overlapping folders show as an edit too is no edit missing one,
+        // and its picture would find itself.
+        const bool original = originalFiles.count({edit.Device, edit.Inode}) != 0;
+        TMatch match = matching.ByName ? Match(found, byName, edit) : TMatch{};
+        if (match.Original)
             editsOf[found[*match.Original].File.Path].push_back(edit.Path);
-        } else if (originalFiles.count({edit.Device, edit.Inode}) == 0) {
-            // An original that the overlapping folders show as an edit too is no edit missing one.
-            plan.Unpaired.push_back({edit.Path, std::move(match.Reason)});
-        }
+        else if (!original)
+            left.push_back({edit.Path, std::move(match.Reason)});
     }
+    if (matching.ByPicture && !left.empty()) {
+        std::vector<std::string> pictures, edited;
+        for (const TOriginal& original : found)
+            if (original.Kind != TOriginalKind::Sidecar) pictures.push_back(original.File.Path);
+        for (const TUnpairedEdit& edit : left) edited.push_back(edit.Edit);
+        std::vector<TPicturePairing> pairings = PairByPicture(pictures, edited, matching.Jobs);
+        std::vector<TUnpairedEdit> unpaired;
+        for (size_t e = 0; e < left.size(); ++e) {
+            if (pairings[e].Original) {
+                const std::string& original = pictures[*pairings[e].Original];
+                editsOf[original].push_back(left[e].Edit);
+                pictureMatchesOf[original].emplace(left[e].Edit, pairings[e].Match);
+            } else {
+                unpaired.push_back({left[e].Edit, std::move(pairings[e].Reason)});
+            }
+        }
+        left = std::move(unpaired);
+    }
+    std::move(left.begin(), left.end(), std::back_inserter(plan.Unpaired));
     // A file that is the original of other edits is not restored itself: it would be read and
     // written at once, and which of the two it is cannot be told.
     std::set<std::string> sources;
@@ -376,8 +398,13 @@ TShootPlan PairShoot(const std::string& originals, const std::string& edits, boo
     for (auto& [original, pairedEdits] : editsOf) {
         std::sort(pairedEdits.begin(), pairedEdits.end());
         auto sidecar = sidecarPaths.find(original);
-        plan.Pairs.push_back(
-            {original, std::move(pairedEdits), sidecar != sidecarPaths.end() ? sidecar->second : std::string()});
+        TShootPair pair{original, std::move(pairedEdits),
+                        sidecar != sidecarPaths.end() ? sidecar->second : std::string()};
+        if (auto matches = pictureMatchesOf.find(original); matches != pictureMatchesOf.end())
+            for (const std::string& edit : pair.Edits)
+                if (auto match = matches->second.find(edit); match != matches->second.end())
+                    pair.ByPicture.emplace(edit, match->second);
+        plan.Pairs.push_back(std::move(pair));
     }
     std::sort(plan.Unpaired.begin(), plan.Unpaired.end(),
               [](const TUnpairedEdit& a, const TUnpairedEdit& b) { return a.Edit < b.Edit; });
@@ -402,6 +429,12 @@ std::vector<TSharedSidecar> WriteSidecarsInstead(TShootPlan& plan) {
         std::string sidecar = SidecarNameFor(edit);
         auto [taken, added] = takenBy.try_emplace(sidecar, edit);
         if (added) {
+            // How sure a pairing by picture was stays told, under the sidecar's name.
+            std::map<std::string, TPictureMatch>& matches = plan.Pairs[pair].ByPicture;
+            if (auto match = matches.extract(edit)) {
+                match.key() = sidecar;
+                matches.insert(std::move(match));
+            }
             sidecars[pair].push_back(std::move(sidecar));
         } else {
             std::string reason = sidecar + " is the sidecar of " + taken->second + " already";

@@ -25,7 +25,7 @@ enum class TOriginalKind : uint8_t { Raw, Heif, Jpeg, Other, Sidecar };
 // How an edit paired by its picture shows its original.
 struct TPictureMatch {
     // How far the edit's fingerprint lies from the original's: 0 for the same picture, larger the
-    // less alike (see picture_fingerprint.h for the scale and the threshold).
+    // less alike (see picture_fingerprint.h for the scale, picture_pairing.h for the threshold).
     double Distance = 0;
     // How the edit's pixels are turned from the original's stored ones, as the Orientation tag
     // that would show the original's stored pixels as the edit's: toTopLeft when not turned.
@@ -39,7 +39,8 @@ struct TShootPair {
     // The XMP sidecar beside a raw original, whose packet the edits get in place of the raw's;
     // empty for none.
     std::string Sidecar = {};
-    // The edits paired by their picture, by path; the others were paired by name.
+    // The edits paired by their picture, by path (the sidecar's, after WriteSidecarsInstead); the
+    // others were paired by name.
     std::map<std::string, TPictureMatch> ByPicture = {};
 };
 
