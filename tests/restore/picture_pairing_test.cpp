@@ -231,9 +231,6 @@ TEST_F(PictureShoot, EditsOfOtherFormatsFindTheirOriginals) {
                   0)
             << c.File;
     const TShootPlan plan = Pair(false, true, dir.Path());
-    for (const TUnpairedEdit& edit : plan.Unpaired)
-        if (edit.Reason.find("not decoded yet") != std::string::npos)
-            GTEST_SKIP() << "this format is not decoded yet: " << edit.Edit;
     const std::map<std::string, TFound> paired = Paired(plan);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
