@@ -13,6 +13,7 @@
 #include "exif/platform/file_stream.h"
 #include "exif/platform/memory_stream.h"
 #include "exif/tiff/tag_ids.h"
+#include "formats/metadata_parts.h"
 #include "formats/png_fixtures.h"
 #include "support/picture_makers.h"
 #include "support/test_support.h"
@@ -27,6 +28,10 @@ using test::BytesOf;
 using test::Chunk;
 using test::CompressedText;
 using test::Concat;
+using test::NewExif;
+using test::NewPacket;
+using test::OldExif;
+using test::OldPacket;
 using test::ExifHeader;
 using test::InternationalText;
 using test::Png;
@@ -36,18 +41,6 @@ using test::Text;
 using test::WithoutLast;
 using test::XMPHeader;
 
-const Bytes& NewExif() {
-    static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 6, test::Ascii("Canon")}}}});
-    return tiff;
-}
-
-const Bytes& OldExif() {
-    static const Bytes tiff = test::BuildTiff(true, {{{{ttModel, tdAscii, 4, test::Ascii("X-T")}}}});
-    return tiff;
-}
-
-const Bytes NewPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">new</x:xmpmeta><?xpacket end=\"w\"?>");
-const Bytes OldPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">old</x:xmpmeta><?xpacket end=\"w\"?>");
 const Bytes NewIIM = test::IIMDataset(2, 5, "New title");
 const Bytes OldIIM = test::IIMDataset(2, 5, "Old title");
 

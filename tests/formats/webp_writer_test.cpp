@@ -14,6 +14,7 @@
 #include "exif/formats/container_writing.h"
 #include "exif/platform/memory_stream.h"
 #include "exif/tiff/tag_ids.h"
+#include "formats/metadata_parts.h"
 #include "support/picture_makers.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -24,6 +25,10 @@ namespace {
 using test::Bytes;
 using test::BytesOf;
 using test::Concat;
+using test::NewExif;
+using test::NewPacket;
+using test::OldExif;
+using test::OldPacket;
 
 struct TMuxDeleter {
     void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
@@ -107,18 +112,6 @@ Bytes WithChunks(const Bytes& file, const Bytes& exif, const Bytes& xmp, const B
     return out;
 }
 
-const Bytes& NewExif() {
-    static const Bytes tiff = test::BuildTiff(false, {{{{ttMake, tdAscii, 6, test::Ascii("Canon")}}}});
-    return tiff;
-}
-
-const Bytes& OldExif() {
-    static const Bytes tiff = test::BuildTiff(true, {{{{ttModel, tdAscii, 4, test::Ascii("X-T")}}}});
-    return tiff;
-}
-
-const Bytes NewPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">new</x:xmpmeta><?xpacket end=\"w\"?>");
-const Bytes OldPacket = BytesOf("<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">old</x:xmpmeta><?xpacket end=\"w\"?>");
 const Bytes Empty;
 
 struct TFoundChunk {
