@@ -2,12 +2,16 @@
 BUILD_RELEASE := build/release
 BUILD_TEST := build/asan
 BUILD_FUZZ := build/fuzz
+BUILD_PACKAGE := build/package
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz deps build-release build-test build-fuzz clean
+.PHONY: run test bench fuzz package deps deps-package build-release build-test build-fuzz build-package clean
 
 deps:
 	@scripts/install-deps
+
+deps-package:
+	@scripts/install-deps package
 
 build-release: deps
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVO_TESTS=OFF -DLUMIVO_BENCH=ON
@@ -42,6 +46,17 @@ build-fuzz: deps
 
 fuzz: build-fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_SEEDS=$(FUZZ_SEEDS) fuzz/run $(BUILD_FUZZ) $(FUZZ_TARGETS)
+
+# The Debian package (lumivo_VERSION_amd64.deb in build/package), then its checks.
+build-package: deps-package
+	cmake -S . -B $(BUILD_PACKAGE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVO_TESTS=OFF -DLUMIVO_BENCH=OFF \
+		-DLUMIVO_PACKAGE=ON
+	cmake --build $(BUILD_PACKAGE) -j $(JOBS)
+
+package: build-package
+	rm -f $(BUILD_PACKAGE)/lumivo_*.deb
+	cd $(BUILD_PACKAGE) && cpack -G DEB
+	tests/package/check-package $(BUILD_PACKAGE)/lumivo_*.deb $(BUILD_PACKAGE)/package-check
 
 clean:
 	rm -rf build

@@ -17,6 +17,7 @@
 #include "app/carbon_style.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
+#include "app/program_info.h"
 #include "app/single_instance.h"
 #include "app/user_dialogs.h"
 
@@ -34,6 +35,9 @@ std::optional<int> TestQuitAfterMs() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before looking for a display: help2man and package checks ask without one.
+    if (const std::optional<int> status = lumivo::app::AnswerInformationRequest(argc, argv, stdout))
+        return *status;
     // Qt would fail without a display with several lines of its own and an abort.
     switch (lumivo::app::CheckDisplay()) {
         case lumivo::app::TDisplay::Missing:
