@@ -11,6 +11,7 @@ namespace {
 // Laid out as help2man reads it: the usage line, a description, then headed sections.
 constexpr const char* HelpText =
     "Aufruf: lumivo [QUELLDATEI]\n"
+    "\n"
     "Überträgt die EXIF-Daten eines Originalfotos (Exif, XMP und IPTC) in bearbeitete Bilder, jedes\n"
     "mit seiner eigenen Bildgröße und einem neuen Vorschaubild.\n"
     "\n"

@@ -14,7 +14,7 @@ add_custom_command(OUTPUT ${doc_folder}/changelog.gz
                    DEPENDS ${doc_folder}/changelog VERBATIM)
 add_custom_target(lumivo_package_doc ALL DEPENDS ${doc_folder}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc_folder}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumivo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumivo)
