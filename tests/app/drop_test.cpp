@@ -93,6 +93,7 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TScriptedDialogs> FDialogs;
     std::unique_ptr<TMainWindow> FWindow;
+    QString FStartFolder;
 
     QString Path(const QString& name) const { return FDir->filePath(name); }
     template <class T>
@@ -108,15 +109,22 @@ private:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
-    // The mime data a file manager hands over: a URL per name, "http:" names as web addresses.
+    // The URL a file manager hands over for a name of the table: a file in the folder as
+    // file:///folder/name; "localhost:name" with that host; "host:name" as file://folder/name, so that
+    // the folder's first part is taken for a host; "relative:name" as file:name; others as they are.
+    QUrl UrlOf(const QString& name) const {
+        const QString local = QStringLiteral("localhost:"), host = QStringLiteral("host:"),
+                      relative = QStringLiteral("relative:");
+        if (name.startsWith(local))
+            return QUrl(QStringLiteral("file://localhost") + Path(name.mid(local.size())));
+        if (name.startsWith(host)) return QUrl(QStringLiteral("file:/") + Path(name.mid(host.size())));
+        if (name.startsWith(relative)) return QUrl(QStringLiteral("file:") + name.mid(relative.size()));
+        if (name.contains(QLatin1Char(':'))) return QUrl(name);
+        return QUrl::fromLocalFile(Path(name));
+    }
     QMimeData* Urls(const QStringList& names) const {
         QList<QUrl> urls;
-        for (const QString& name : names) {
-            if (name.startsWith(QLatin1String("http:")) || name.startsWith(QLatin1String("file:")))
-                urls << QUrl(name);
-            else
-                urls << QUrl::fromLocalFile(Path(name));
-        }
+        for (const QString& name : names) urls << UrlOf(name);
         auto* data = new QMimeData;
         if (urls.isEmpty())
             data->setText(QStringLiteral("kein Dateiname"));
@@ -126,7 +134,8 @@ private:
     }
     QStringList Paths(const QStringList& names) const {
         QStringList paths;
-        for (const QString& name : names) paths << Path(name);
+        // A name the window takes is a file in the folder, whichever way its URL put it.
+        for (const QString& name : names) paths << Path(name.section(QLatin1Char(':'), -1));
         return paths;
     }
 
@@ -149,6 +158,10 @@ private slots:
         QVERIFY(QDir(FDir->path()).mkdir("ordner.jpg"));
         QVERIFY(QFile::link(Path("quelle.jpg"), Path("verweis.jpg")));
 
+        // Where a relative URL would find the file.
+        FStartFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(FDir->path()));
+
         FDialogs = std::make_unique<TScriptedDialogs>();
         FWindow = std::make_unique<TMainWindow>(*FDialogs);
         FWindow->SetJobs(2);
@@ -160,6 +173,7 @@ private slots:
         QCOMPARE(FWindow->DestFiles(), QStringList{Path("vorher-ziel.jpg")});
     }
     void cleanup() {
+        QDir::setCurrent(FStartFolder);
         FWindow.reset();
         FDialogs.reset();
         FDir.reset();
@@ -168,12 +182,13 @@ private slots:
     void drops_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<int>("possible");
+        QTest::addColumn<Qt::DropActions>("possible");
         QTest::addColumn<bool>("taken");
         // The field's text once taken.
         QTest::addColumn<QString>("text");
 
-        const int all = AllActions.toInt();
+        const Qt::DropActions all = AllActions;
+        const Qt::DropActions link = Qt::LinkAction, move = Qt::MoveAction;
         // Source: exactly one existing ".jpg" file, as the source's dialog offers.
         QTest::newRow("source preview, one jpg")
             << "Image_Source" << QStringList{"quelle.jpg"} << all << true << "quelle.jpg";
@@ -182,7 +197,7 @@ private slots:
         QTest::newRow("source, link to a jpg")
             << "Image_Source" << QStringList{"verweis.jpg"} << all << true << "verweis.jpg";
         QTest::newRow("source, link offered alone")
-            << "Edit_SourceFile" << QStringList{"quelle.jpg"} << int(Qt::LinkAction) << true << "quelle.jpg";
+            << "Edit_SourceFile" << QStringList{"quelle.jpg"} << link << true << "quelle.jpg";
         QTest::newRow("source, two jpgs")
             << "Image_Source" << QStringList{"quelle.jpg", "BILD.JPG"} << all << false << "";
         QTest::newRow("source, jpeg extension")
@@ -194,11 +209,15 @@ private slots:
             << "Image_Source" << QStringList{"fehlt.jpg"} << all << false << "";
         QTest::newRow("source, web address")
             << "Image_Source" << QStringList{"http://example.com/quelle.jpg"} << all << false << "";
-        QTest::newRow("source, file on another host")
-            << "Edit_SourceFile" << QStringList{"file://server/quelle.jpg"} << all << false << "";
+        QTest::newRow("source, file URL naming localhost")
+            << "Edit_SourceFile" << QStringList{"localhost:quelle.jpg"} << all << true << "quelle.jpg";
+        QTest::newRow("source, file on a host named like a local folder")
+            << "Edit_SourceFile" << QStringList{"host:quelle.jpg"} << all << false << "";
+        QTest::newRow("source, relative file URL")
+            << "Image_Source" << QStringList{"relative:quelle.jpg"} << all << false << "";
         QTest::newRow("source, text without files") << "Image_Source" << QStringList{} << all << false << "";
         QTest::newRow("source, only a move offered")
-            << "Image_Source" << QStringList{"quelle.jpg"} << int(Qt::MoveAction) << false << "";
+            << "Image_Source" << QStringList{"quelle.jpg"} << move << false << "";
 
         // Destinations: one or more existing files of the kinds the destination dialog offers.
         QTest::newRow("destination preview, one jpg")
@@ -207,7 +226,7 @@ private slots:
             << "Edit_DestFile" << QStringList{"ziel.jpg", "ziel.png", "ziel.webp", "ziel.TIF", "ziel.heic"}
             << all << true << "[5 Zieldateien gewählt]";
         QTest::newRow("destination, link offered alone")
-            << "Image_Dest" << QStringList{"ziel.png", "ziel.jpg"} << int(Qt::LinkAction) << true
+            << "Image_Dest" << QStringList{"ziel.png", "ziel.jpg"} << link << true
             << "[2 Zieldateien gewählt]";
         // One file the dialog would not offer refuses the whole drag: nothing is taken in part.
         QTest::newRow("destinations with a jpeg")
@@ -221,12 +240,12 @@ private slots:
         QTest::newRow("destinations with a web address")
             << "Image_Dest" << QStringList{"ziel.jpg", "http://example.com/ziel.jpg"} << all << false << "";
         QTest::newRow("destination, only a move offered")
-            << "Edit_DestFile" << QStringList{"ziel.jpg"} << int(Qt::MoveAction) << false << "";
+            << "Edit_DestFile" << QStringList{"ziel.jpg"} << move << false << "";
     }
     void drops() {
         QFETCH(QString, control);
         QFETCH(QStringList, files);
-        QFETCH(int, possible);
+        QFETCH(Qt::DropActions, possible);
         QFETCH(bool, taken);
         QFETCH(QString, text);
         const bool source =
@@ -237,7 +256,7 @@ private slots:
         QVERIFY(!FWindow->acceptDrops());
 
         const std::unique_ptr<QMimeData> data(Urls(files));
-        const TDragAnswers answers = DragOnto(zone, *data, Qt::DropActions::fromInt(possible));
+        const TDragAnswers answers = DragOnto(zone, *data, possible);
         // A taken drop is worked on once the event loop comes round.
         QCoreApplication::processEvents();
         QCOMPARE(answers.Entered, taken);
@@ -254,12 +273,12 @@ private slots:
             return;
         }
         // Never a move: the dragging program would delete the picture the window now names.
-        QCOMPARE(answers.Action, possible & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+        QCOMPARE(answers.Action, possible.testFlag(Qt::CopyAction) ? Qt::CopyAction : Qt::LinkAction);
         QCOMPARE(edit->text(), text);
         QVERIFY(!Control<TSmoothImage>(source ? "Image_Source" : "Image_Dest")->Picture().isNull());
         if (source) {
-            QCOMPARE(FWindow->SourceFile(), Path(files.first()));
-            QCOMPARE(edit->toolTip(), Path(files.first()));
+            QCOMPARE(FWindow->SourceFile(), Paths(files).first());
+            QCOMPARE(edit->toolTip(), Paths(files).first());
             QCOMPARE(FWindow->DestFiles(), QStringList{Path("vorher-ziel.jpg")});
         } else {
             QCOMPARE(FWindow->DestFiles(), Paths(files));
@@ -284,10 +303,12 @@ private slots:
         QVERIFY(DragOnto(Control<QWidget>("Edit_DestFile"), *destinations, AllActions).Dropped);
         QCoreApplication::processEvents();
 
+        FDialogs->FileFolders.clear();
+        FDialogs->FilesFolders.clear();
         Control<QToolButton>("Button_SourceFile")->click();
         Control<QToolButton>("Button_DestFile")->click();
         QCOMPARE(FDialogs->FileFolders, QStringList{folder});
-        QCOMPARE(FDialogs->FilesFolders, (QStringList{FDir->path() + "/", folder}));
+        QCOMPARE(FDialogs->FilesFolders, QStringList{folder});
     }
 
     // While a run is going on its files stay as they are: drags are refused until it is over.
