@@ -9,6 +9,7 @@
 #include "app/font_fit.h"
 #include "app/link_label.h"
 #include "app/maker_settings.h"
+#include "lumivo_version.h"
 
 namespace lumivo::app {
 
@@ -57,6 +58,20 @@ QRect After(const QLabel& caption, const QRect& place) {
     return place.translated(left - place.left(), 0);
 }
 
+// A single-line label in the room between two others on its line, as wide as its text needs; a
+// text longer than the room is cut short there, whole in its tool tip, rather than drawn over them.
+void PlaceBetween(QLabel* label, const QLabel& left, const QLabel& right) {
+    constexpr int MinGap = 8;
+    const int from = left.geometry().right() + 1 + MinGap;
+    const int room = std::max(0, right.geometry().left() - MinGap - from);
+    const int needed = NeededWidth(*label);
+    if (needed > room) {
+        label->setToolTip(label->text());
+        label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, room));
+    }
+    label->setGeometry(from, left.geometry().top(), std::min(needed, room), left.geometry().height());
+}
+
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -77,10 +92,15 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     title->setFont(TitleFont());
     Place(title, {16, 16, 165, 33});
     Place(AddLabel(this, "Label2", QStringLiteral("FREEWARE")), {195, 29, 75, 16});
-    Place(AddLabel(this, "Label_Version", QString::fromUtf8(ProgramVersion)), {16, 55, 76, 16});
+    auto* version = AddLabel(this, "Label_Version", QString::fromUtf8(ProgramVersion));
+    Place(version, {16, 55, 76, 16});
     auto* systems = AddLabel(this, "Label_BS", QStringLiteral("Für Linux (Qt 6)"));
     systems->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Place(systems, {256, 55, 152, 16}, TAnchor::Right);
+    // The version the box has always named is the program's; this one tells builds apart.
+    auto* build =
+        AddLabel(this, "Label_BuildVersion", QStringLiteral("Build ") + QString::fromUtf8(lumivo::Version));
+    PlaceBetween(build, *version, *systems);
 
     auto* terms =
         AddLabel(this, "Label_Lizenz",

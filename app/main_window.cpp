@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -195,6 +197,13 @@ void TMainWindow::CreateControls() {
     // A font wider than Arial needs a third line for the two hints.
     GrowToText({Label1, Label2}, *this);
 
+    // The previews and file fields take pictures dragged from a file manager.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Image_Source, Edit_SourceFile, Image_Dest, Edit_DestFile}) {
+        control->setAcceptDrops(true);
+        control->installEventFilter(this);
+    }
+
     connect(Button_SourceFile, &QToolButton::clicked, this, &TMainWindow::SourceFileClicked);
     connect(Button_DestFile, &QToolButton::clicked, this, &TMainWindow::DestFileClicked);
     connect(Button_Write, &QToolButton::clicked, this, &TMainWindow::WriteClicked);
@@ -231,6 +240,22 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (const std::optional<TDropTarget> target = DropTargetOf(watched)) {
+                HandleDrag(*target, static_cast<QDropEvent*>(event));
+                return true;
+            }
+            break;
+        case QEvent::DragLeave:
+            FDragTarget.reset();
+            FDragFiles.clear();
+            break;
+        default:
+            break;
+    }
     if (watched == Image_Logo && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && Image_Logo->rect().contains(mouse->position().toPoint())) {
@@ -239,6 +264,48 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+std::optional<TDropTarget> TMainWindow::DropTargetOf(const QObject* control) const {
+    if (control == Image_Source || control == Edit_SourceFile) return TDropTarget::Source;
+    if (control == Image_Dest || control == Edit_DestFile) return TDropTarget::Destinations;
+    return std::nullopt;
+}
+
+void TMainWindow::HandleDrag(TDropTarget target, QDropEvent* event) {
+    const QToolButton* button = target == TDropTarget::Source ? Button_SourceFile : Button_DestFile;
+    const Qt::DropAction action = TakingAction(event->possibleActions());
+    if (event->type() != QEvent::DragMove || FDragTarget != target) {
+        // A drop looks at the files once more: the drag may have taken a while.
+        FDragTarget = target;
+        FDragFiles = event->mimeData() != nullptr ? DroppedFiles(*event->mimeData(), target) : QStringList();
+    }
+    if (RunGoingOn() || !button->isEnabled() || action == Qt::IgnoreAction || FDragFiles.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+    if (event->type() != QEvent::Drop) return;
+
+    const QStringList files = FDragFiles;
+    FDragTarget.reset();
+    FDragFiles.clear();
+    // Taken once the drop has been answered: a message about a preview must not keep the
+    // dragging program waiting for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, files] {
+            if (RunGoingOn()) return;
+            Guarded([&] {
+                if (target == TDropTarget::Source) {
+                    UseSourceFile(files.first());
+                } else {
+                    UseDestFiles(files);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainWindow::Guarded(const std::function<void()>& action) {
@@ -303,9 +370,14 @@ void TMainWindow::DestFileClicked() {
 bool TMainWindow::SelectDestFiles() {
     const std::optional<QStringList> chosen = FDialogs.ChooseFiles(this, ChooseTitle, DestinationFilter(), FDestPath);
     if (!chosen) return false;
-    FDestPath = chosen->isEmpty() ? QString() : FolderOf(chosen->first());
-    FDestFilesList = *chosen;
-    if (FDestFilesList.isEmpty()) return true;
+    UseDestFiles(*chosen);
+    return true;
+}
+
+void TMainWindow::UseDestFiles(const QStringList& fileNames) {
+    FDestPath = fileNames.isEmpty() ? QString() : FolderOf(fileNames.first());
+    FDestFilesList = fileNames;
+    if (FDestFilesList.isEmpty()) return;
 
     const QString& first = FDestFilesList.first();
     if (FDestFilesList.size() == 1) {
@@ -316,7 +388,6 @@ bool TMainWindow::SelectDestFiles() {
         Edit_DestFile->setToolTip(QStringLiteral("Es wurden mehrere Zieldateien gewählt"));
     }
     Preview(Image_Dest, first);
-    return true;
 }
 
 bool TMainWindow::LoadSourceExifData() {

@@ -7,12 +7,15 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/dropped_files.h"
 #include "app/user_dialogs.h"
 #include "exif/model/exif_data.h"
 #include "exif/restore/restore_engine.h"
 
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -75,6 +78,12 @@ private:
 
     bool SelectSourceFile();
     bool SelectDestFiles();
+    // As the destination dialog's choice of the files; an empty list chooses none.
+    void UseDestFiles(const QStringList& fileNames);
+    // The choice a drop onto the control makes; none for the other controls.
+    std::optional<TDropTarget> DropTargetOf(const QObject* control) const;
+    // Drag enter, move and drop alike: taken only when the target's button could be pressed.
+    void HandleDrag(TDropTarget target, QDropEvent* event);
     bool LoadSourceExifData();
     void StartRun();
     void RunProgress(int done, int total, const QString& fileName);
@@ -93,6 +102,10 @@ private:
     QString FDestPath;
     QStringList FDestFilesList;
     TRestoreRun* FRun = nullptr;
+    // What the drag now over the window would give its target, found when it entered the target,
+    // so that the files are not looked at again on every move of the mouse.
+    std::optional<TDropTarget> FDragTarget;
+    QStringList FDragFiles;
     bool FCentered = false;
 
     TSmoothImage* Image_Source = nullptr;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/about_dialog.h"
+#include "app/font_fit.h"
 #include "app/link_label.h"
 #include "app/maker_settings.h"
+#include "lumivo_version.h"
 #include "widget_tests.h"
 
 namespace lumivo::app::test {
@@ -137,6 +139,27 @@ private slots:
                                     controls[j]->objectName()));
             }
         }
+    }
+
+    // The build's own version on the version's line, whole, between the two texts there.
+    void BuildVersionBesideVersion() {
+        TAboutDialog dialog(nullptr);
+        const auto* build = dialog.findChild<QLabel*>(QStringLiteral("Label_BuildVersion"));
+        QVERIFY(build != nullptr);
+        QCOMPARE(build->text(), QStringLiteral("Build ") + QString::fromUtf8(lumivo::Version));
+        const QRect at = build->geometry();
+        const QRect version = dialog.findChild<QLabel*>(QStringLiteral("Label_Version"))->geometry();
+        const QRect systems = dialog.findChild<QLabel*>(QStringLiteral("Label_BS"))->geometry();
+        QCOMPARE(at.top(), version.top());
+        QCOMPARE(at.height(), version.height());
+        QVERIFY2(at.left() > version.right() && at.right() < systems.left(),
+                 qPrintable(QStringLiteral("%1..%2 between %3 and %4")
+                                .arg(at.left())
+                                .arg(at.right())
+                                .arg(version.right())
+                                .arg(systems.left())));
+        QVERIFY(at.width() >= NeededWidth(*build));
+        QVERIFY(!build->isHidden());
     }
 
     void Texts() {

@@ -39,6 +39,7 @@
 namespace lumivo::app::test {
 
 int RunLayoutTests(int argc, char** argv);
+int RunDropTests(int argc, char** argv);
 
 namespace {
 
@@ -869,6 +870,7 @@ int main(int argc, char** argv) {
         if (QTest::qExec(&mainWindow, argc, argv) != 0) ++failed;
     }
     if (lumivo::app::test::RunLayoutTests(argc, argv) != 0) ++failed;
+    if (lumivo::app::test::RunDropTests(argc, argv) != 0) ++failed;
     return failed == 0 ? 0 : 1;
 }
 
