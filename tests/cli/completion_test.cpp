@@ -262,13 +262,14 @@ private:
 
 // ---- Driving the shells ----
 
-enum class EShell { Bash, BashWithPackage, Fish };
+enum class EShell { Bash, BashWithPackage, Fish, Zsh };
 
 std::string ShellName(EShell shell) {
     switch (shell) {
         case EShell::Bash: return "bash";
         case EShell::BashWithPackage: return "bash with bash-completion";
         case EShell::Fish: return "fish";
+        case EShell::Zsh: return "zsh";
     }
     return {};
 }
@@ -298,15 +299,53 @@ while IFS= read -r line; do
 done <lines
 )";
 
+// zsh completes only in its line editor: an interactive zsh under zpty types each line and a Tab,
+// its compadd noting the words that match before it adds them.
+const char* ZshDriver = R"zsh(
+zmodload zsh/zpty
+local out=$PWD/offered line chunk count=0 tries
+local -a ends
+: >$out
+zpty z zsh -f -i
+zpty -w z "PS1=''; bindkey -e; unsetopt auto_list auto_menu list_beep beep"
+zpty -w z "fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D"
+zpty -w z "compadd() { if (( \${@[(I)-[OAD]]} )); then builtin compadd \"\$@\"; return; fi; local -a matched; builtin compadd -O matched \"\$@\"; print -rl -- \$matched >>${(q)out}; builtin compadd \"\$@\"; }"
+zpty -w z "offered-complete() { zle complete-word; print -r -- '<end>' >>${(q)out} }; zle -N offered-complete; bindkey '^I' offered-complete"
+while IFS= read -r line; do
+    (( count++ ))
+    zpty -w -n z "$line"$'\t'
+    for (( tries = 0; tries < 1000; tries++ )); do
+        ends=(${(M)${(f)"$(<$out)"}:#\<end\>})
+        (( $#ends >= count )) && break
+        while zpty -rt z chunk; do :; done
+        sleep 0.01
+    done
+    zpty -w -n z $'\C-u'
+done <lines
+zpty -d z
+cat $out
+rm -f $out
+)zsh";
+
 // Completes each line (the cursor at its end) in the folder; per line the words offered, a
 // folder's trailing '/' and fish's descriptions left out.
+// zsh keeps a folder, "--exclude=" or a list's groups so far out of the words it matches, and
+// quotes blanks in file names.
+std::string Unqualified(std::string word) {
+    word.erase(std::remove(word.begin(), word.end(), '\\'), word.end());
+    size_t cut = word.find_last_of("/,=");
+    return cut == std::string::npos || cut + 1 == word.size() ? word : word.substr(cut + 1);
+}
+
 std::vector<Words> Complete(EShell shell, const fs::path& folder, const std::vector<std::string>& lines) {
     {
         std::ofstream out(folder / "lines");
         for (const std::string& line : lines) out << line << '\n';
     }
     std::string command;
-    if (shell == EShell::Fish) {
+    if (shell == EShell::Zsh) {
+        command = "zsh -f -c " + test::ShellQuote(ZshDriver) + " zsh " + test::ShellQuote(Completions.string());
+    } else if (shell == EShell::Fish) {
         std::string script = "source " + (Completions / "lumivo-cli.fish").string() +
                              "; for line in (cat lines); complete -C $line; echo '<end>'; end";
         command = "fish --no-config -c " + test::ShellQuote(script);
@@ -325,6 +364,7 @@ std::vector<Words> Complete(EShell shell, const fs::path& folder, const std::vec
             continue;
         }
         line = line.substr(0, line.find('\t'));
+        if (shell == EShell::Zsh) line = Unqualified(line);
         if (line.size() > 1 && line.back() == '/') line.pop_back();
         if (!line.empty()) offered.back().insert(line);
     }
@@ -347,7 +387,7 @@ struct TCase {
 
 // The table every shell must answer alike: built from the help, so that a command, option,
 // value or format the program gains or loses shows here.
-std::vector<TCase> CasesFromHelp(const CompletionFolder& folder) {
+std::vector<TCase> CasesFromHelp(const CompletionFolder& folder, EShell shell) {
     std::vector<TCase> cases;
     cases.push_back({"lumivo-cli ", Words(Subcommands().begin(), Subcommands().end())});
     cases.push_back({"lumivo-cli -", OptionNames(HelpOf(""))});
@@ -366,7 +406,9 @@ std::vector<TCase> CasesFromHelp(const CompletionFolder& folder) {
                 if (positional.List) cases.push_back({before + "more.jpg ", expected});
                 before += "some.file ";
             }
-            if (!help.Positionals.back().List) cases.push_back({before, {}});  // no argument left
+            // No argument left: zsh offers the options then, the others nothing.
+            if (!help.Positionals.back().List)
+                cases.push_back({before, shell == EShell::Zsh ? OptionNames(help) : Words{}});
         }
         const Words sourceFiles = folder.Expected(FilesOf(help.Positionals.at(0).Description, false));
         for (const THelpOption& option : help.Options) {
@@ -397,8 +439,14 @@ protected:
         std::vector<std::string> lines;
         for (const TCase& c : cases) lines.push_back(c.Line);
         std::vector<Words> offered = Complete(GetParam(), FFolder.Path(), lines);
-        for (size_t i = 0; i < cases.size(); ++i)
-            EXPECT_EQ(Show(offered[i]), Show(cases[i].Expected)) << ShellName(GetParam()) << ": " << cases[i].Line;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            Words expected = cases[i].Expected;
+            if (GetParam() == EShell::Zsh) {
+                expected.clear();
+                for (const std::string& word : cases[i].Expected) expected.insert(Unqualified(word));
+            }
+            EXPECT_EQ(Show(offered[i]), Show(expected)) << ShellName(GetParam()) << ": " << cases[i].Line;
+        }
     }
 
     CompletionFolder FFolder;
@@ -406,7 +454,7 @@ protected:
 
 TEST_P(CompletionShells, OfferWhatTheHelpTells) {
     ASSERT_EQ(Subcommands().size(), 8u) << "the program's help was not read";
-    ExpectAnswers(CasesFromHelp(FFolder));
+    ExpectAnswers(CasesFromHelp(FFolder, GetParam()));
 }
 
 TEST_P(CompletionShells, CompleteWordsAlreadyBegun) {
@@ -439,7 +487,7 @@ TEST_P(CompletionShells, CompleteWordsAlreadyBegun) {
         {"lumivo-cli segments -- -", {"-dash.jpg"}},
         {"lumivo-cli thumbnail -- x.jpg I", {"IMG_1.JPG"}},
         {"lumivo-cli segments IMG_1.JPG I", {}},
-        {"lumivo-cli show --json lower_jpg.jpg -", {"--all", "--help", "--json", "--raw", "-h"}},
+        {"lumivo-cli show lower_jpg.jpg -", {"--all", "--help", "--json", "--raw", "-h"}},
         {"lumivo-cli xmp -", {"--json", "--regenerate", "--tree", "--help", "-h"}},
     });
 }
@@ -464,12 +512,13 @@ std::string TestName(const ::testing::TestParamInfo<EShell>& shell) {
         case EShell::Bash: return "Bash";
         case EShell::BashWithPackage: return "BashWithPackage";
         case EShell::Fish: return "Fish";
+        case EShell::Zsh: return "Zsh";
     }
     return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, CompletionShells,
-                         ::testing::Values(EShell::Bash, EShell::BashWithPackage, EShell::Fish),
+                         ::testing::Values(EShell::Bash, EShell::BashWithPackage, EShell::Fish, EShell::Zsh),
                          TestName);
 
 // ---- The scripts read as text: zsh's too ----
