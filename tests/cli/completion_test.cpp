@@ -472,6 +472,7 @@ TEST_P(CompletionShells, CompleteWordsAlreadyBegun) {
         {"lumivo-cli restore --exclude gps,m", {"gps,makernote"}},
         {"lumivo-cli write --keep gps,xmp,", afterTwo},
         {"lumivo-cli write --only gps,gps", {}},
+        {"lumivo-cli write --only xmp", {"xmp"}},
         // A folder is walked into, its files filtered too.
         {"lumivo-cli show album/", {"album/deeper", "album/inner.png"}},
         {"lumivo-cli restore --pair album/", {"album/deeper"}},
