@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +178,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  return (dir / "link").string();
                              }}),
     [](const auto& tc) { return tc.param.name; });
+
+// The lock is taken before the file is looked at: one that another opener holds must not turn the
+// refusal of what is not a regular file into a "busy" one.
+TEST_P(FileStreamKinds, IsRefusedAsNotRegularWhileAnotherOpenerLocksIt) {
+    TScratchDir dir;
+    const std::string path = GetParam().make(dir);
+    if (path.starts_with("/dev/")) GTEST_SKIP() << "not ours to lock";
+    const int holder = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenReadWrite | fmShareExclusive)}) {
+        try {
+            TFileStream file(path, mode);
+            ADD_FAILURE() << "opened in mode " << mode;
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find("is not a regular file"), std::string::npos) << e.Message();
+        }
+    }
+    ::close(holder);
+}
 
 TEST(FileStreamKinds, ALinkToARegularFileIsFollowed) {
     TScratchDir dir;
