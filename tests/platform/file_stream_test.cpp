@@ -160,31 +160,33 @@ TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
     }
 }
 
+const KindCase FifoCase{"Fifo", [](const TScratchDir& dir) {
+                              std::string path = dir / "fifo";
+                              EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                              return path;
+                          }};
+const KindCase FolderCase{"Folder", [](const TScratchDir& dir) { return dir.Path().string(); }};
+const KindCase LinkToAFifoCase{"LinkToAFifo", [](const TScratchDir& dir) {
+                                   std::string path = dir / "fifo";
+                                   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                   std::filesystem::create_symlink(path, dir / "link");
+                                   return (dir / "link").string();
+                               }};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileStreamKinds,
-    testing::Values(KindCase{"Fifo",
-                             [](const TScratchDir& dir) {
-                                 std::string path = dir / "fifo";
-                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                                 return path;
-                             }},
-                    KindCase{"Folder", [](const TScratchDir& dir) { return dir.Path().string(); }},
+    testing::Values(FifoCase, FolderCase,
                     KindCase{"Device", [](const TScratchDir&) { return std::string("/dev/null"); }},
-                    KindCase{"LinkToAFifo",
-                             [](const TScratchDir& dir) {
-                                 std::string path = dir / "fifo";
-                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                                 std::filesystem::create_symlink(path, dir / "link");
-                                 return (dir / "link").string();
-                             }}),
+                    LinkToAFifoCase),
     [](const auto& tc) { return tc.param.name; });
+
+class FileStreamLockedKinds : public testing::TestWithParam<KindCase> {};
 
 // The lock is taken before the file is looked at: one that another opener holds must not turn the
 // refusal of what is not a regular file into a "busy" one.
-TEST_P(FileStreamKinds, IsRefusedAsNotRegularWhileAnotherOpenerLocksIt) {
+TEST_P(FileStreamLockedKinds, AreRefusedAsNotRegularWhileAnotherOpenerLocksThem) {
     TScratchDir dir;
     const std::string path = GetParam().make(dir);
-    if (path.starts_with("/dev/")) GTEST_SKIP() << "not ours to lock";
     const int holder = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -193,11 +195,15 @@ TEST_P(FileStreamKinds, IsRefusedAsNotRegularWhileAnotherOpenerLocksIt) {
             TFileStream file(path, mode);
             ADD_FAILURE() << "opened in mode " << mode;
         } catch (const EFOpenError& e) {
-            EXPECT_NE(e.Message().find("is not a regular file"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("\"" + path + "\" is not a regular file"), std::string::npos)
+                << e.Message();
         }
     }
     ::close(holder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileStreamLockedKinds, testing::Values(FifoCase, FolderCase, LinkToAFifoCase),
+                         [](const auto& tc) { return tc.param.name; });
 
 TEST(FileStreamKinds, ALinkToARegularFileIsFollowed) {
     TScratchDir dir;
