@@ -52,7 +52,8 @@ void RaiseNotARegularFile(const std::string& fileName) {
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
     bool create = mode == fmCreate;
-    // Non-blocking only while opening, so that a FIFO cannot hang the open.
+    // Non-blocking while opening, so that a FIFO cannot hang the open (a regular file, which
+    // ignores the flag, keeps it).
     int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
         // Truncated only once the lock is held, so a file another opener holds is never cut short.
