@@ -36,6 +36,12 @@ private:
             "\nRead ratio: Lumivo reads the sample pictures' metadata %.2fx as fast as libexiv2 "
             "(medians of %.1f us against %.1f us per pass)\n",
             theirs->second / ours->second, ours->second, theirs->second);
+        auto unparsed = FRealTimes.find("ReadMetadataLumivoXMPUnparsed");
+        if (unparsed == FRealTimes.end() || unparsed->second <= 0) return;
+        std::printf(
+            "Read ratio without the XMP packet parsed: %.2fx as fast as libexiv2 "
+            "(medians of %.1f us against %.1f us per pass)\n",
+            theirs->second / unparsed->second, unparsed->second, theirs->second);
     }
 
     void PrintIsoMediaReadRatio() const {

@@ -1,7 +1,8 @@
 // Reading a picture's metadata from its file, as a restore does for its source: Lumivo's full load
 // (every section, the maker note, the XMP packet parsed) beside libexiv2's open and readMetadata,
 // on the same sample pictures in the same run: the JPEG files, and apart from them the HEIF, AVIF
-// and CR3 files, whose boxes both walk. The ratios are printed at the end.
+// and CR3 files, whose boxes both walk. The JPEG files are also read leaving the XMP packet
+// unparsed, as a caller that never asks for it does. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 
@@ -39,12 +40,12 @@ const std::vector<std::string>& IsoMediaPictures() {
     return files;
 }
 
-int LoadWithLumivo(const std::string& file) {
+int LoadWithLumivo(const std::string& file, bool parseXMP = true) {
     TExifData data;
     data.LoadFromGraphic(file);
     int count = 0;
     for (TExifSection* section : data.GetEnumerator()) count += section->Count();
-    count += data.XMPPacket().SchemaCount();
+    if (parseXMP) count += data.XMPPacket().SchemaCount();
     return count;
 }
 
@@ -62,6 +63,18 @@ void ReadMetadataLumivo(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(ReadMetadataLumivo)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void ReadMetadataLumivoXMPUnparsed(benchmark::State& state) {
+    const auto& files = SamplePictures();
+    for (auto _ : state) {
+        for (const auto& file : files) benchmark::DoNotOptimize(LoadWithLumivo(file, false));
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(ReadMetadataLumivoXMPUnparsed)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void ReadMetadataExiv2(benchmark::State& state) {
     const auto& files = SamplePictures();

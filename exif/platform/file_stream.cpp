@@ -52,7 +52,8 @@ void RaiseNotARegularFile(const std::string& fileName) {
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
     bool create = mode == fmCreate;
-    // Non-blocking only while opening, so that a FIFO cannot hang the open.
+    // Non-blocking while opening, so that a FIFO cannot hang the open (a regular file, which
+    // ignores the flag, keeps it).
     int flags = O_CLOEXEC | O_NONBLOCK;
     if (create) {
         // Truncated only once the lock is held, so a file another opener holds is never cut short.
@@ -87,6 +88,26 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
     // Folders refuse opening for writing, FIFOs without a reader and sockets refuse any opening.
     if (FHandle < 0 && !create && (errno == EISDIR || errno == ENXIO)) RaiseNotARegularFile(fileName);
     if (FHandle < 0) fail(errno);
+    // The lock comes first and the file is looked at once, with the lock held: the size is then
+    // one no other opener changes. Locking reads nothing, so what is not a regular file is still
+    // refused before a byte is read.
+    int lock = LockFor(mode);
+    if (lock != 0) {
+        int rc;
+        do {
+            rc = ::flock(FHandle, lock | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            int error = errno;
+            struct stat refused {};
+            if (!create && ::fstat(FHandle, &refused) == 0 && !S_ISREG(refused.st_mode)) {
+                ::close(FHandle);
+                FHandle = -1;
+                RaiseNotARegularFile(fileName);
+            }
+            fail(error == EWOULDBLOCK ? EBUSY : error);
+        }
+    }
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) fail(errno);
     if (!create && !S_ISREG(info.st_mode)) {
@@ -94,19 +115,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
         FHandle = -1;
         RaiseNotARegularFile(fileName);
     }
-    int lock = LockFor(mode);
-    if (lock != 0) {
-        int rc;
-        do {
-            rc = ::flock(FHandle, lock | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    }
-    // Looked at again once the lock is held, so that the size is the one no other opener changes.
-    if (::fstat(FHandle, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
     // Blocking transfers from here on; the other flags are the ones the file was opened with.
-    if (::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(errno);
+    // Regular files ignore the flag, and a load opens many: the call is saved for them.
+    if (!S_ISREG(info.st_mode) && ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(errno);
     FPositioned = S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
     if (lock != 0 && S_ISREG(info.st_mode)) {
         FSizeIsOurs = true;

@@ -157,6 +157,9 @@ void TXMPNamespaceInfo::CopyFrom(const TXMPNamespaceInfo& source) {
 bool TXMPNamespaceInfo::UpdatePrefixAndURI(std::string_view prefix, std::string_view uri) {
     // A known namespace answers its URI from the table; only an unknown one keeps its own. Spelt in
     // other letter case, a known namespace is no change: it is written as the table spells it.
+    // Nearly every property of a packet repeats its parent's known namespace as the table spells
+    // it: that is told apart without the lookup.
+    if (FKind != xsUnknown && uri == Known(FKind).URI && prefix == Prefix()) return false;
     TXMPNamespace kind;
     const bool known = FindKnownNamespace(uri, kind);
     if ((known ? kind == FKind : FKind == xsUnknown && uri == FCustomURI) && prefix == Prefix()) return false;

@@ -221,12 +221,16 @@ struct TSchemaMap {
     TXMPSchema* Last = nullptr;
     // The names of the properties each schema took: XMP has one property of a name, and a
     // packet naming one twice keeps the first, or the packet written from it would not be XMP.
-    std::map<const TXMPSchema*, std::set<std::string, std::less<>>> Names;
+    // Views into the tree, which outlives the load.
+    std::map<const TXMPSchema*, std::set<std::string_view>> Names;
 };
 
-// The name of a field as one struct may hold it once: namespace and local name.
-std::string FieldKey(TXMPProperty& field) {
-    return field.NamespaceInfo().URI() + '\n' + field.Name();
+// The name of a field as one struct may hold it once: namespace and local name, as views into
+// the field, which its struct keeps while the key is used.
+using TFieldKey = std::pair<std::string_view, std::string_view>;
+
+TFieldKey FieldKey(TXMPProperty& field) {
+    return {field.NamespaceInfo().URI(), field.Name()};
 }
 
 }  // namespace
@@ -347,7 +351,7 @@ std::unique_ptr<TXMPProperty> TXMPReader::BuildProperty(TXMPSchema& schema, TXMP
         p.FName = AttributeByNamespace(node, "lang", XMLNamespaceURI);
     }
     if (p.SupportsSubProperties() && content != nullptr) {
-        std::set<std::string, std::less<>> fields;
+        std::set<TFieldKey> fields;
         // A struct holds one field of a name; a later one of the same name is left out.
         auto addSub = [&](std::unique_ptr<TXMPProperty> sub) {
             if (p.FKind != xpStructure || fields.insert(FieldKey(*sub)).second)

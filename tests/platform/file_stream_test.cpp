@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,24 +160,50 @@ TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
     }
 }
 
+const KindCase FifoCase{"Fifo", [](const TScratchDir& dir) {
+                              std::string path = dir / "fifo";
+                              EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                              return path;
+                          }};
+const KindCase FolderCase{"Folder", [](const TScratchDir& dir) { return dir.Path().string(); }};
+const KindCase LinkToAFifoCase{"LinkToAFifo", [](const TScratchDir& dir) {
+                                   std::string path = dir / "fifo";
+                                   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                   std::filesystem::create_symlink(path, dir / "link");
+                                   return (dir / "link").string();
+                               }};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileStreamKinds,
-    testing::Values(KindCase{"Fifo",
-                             [](const TScratchDir& dir) {
-                                 std::string path = dir / "fifo";
-                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                                 return path;
-                             }},
-                    KindCase{"Folder", [](const TScratchDir& dir) { return dir.Path().string(); }},
+    testing::Values(FifoCase, FolderCase,
                     KindCase{"Device", [](const TScratchDir&) { return std::string("/dev/null"); }},
-                    KindCase{"LinkToAFifo",
-                             [](const TScratchDir& dir) {
-                                 std::string path = dir / "fifo";
-                                 EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                                 std::filesystem::create_symlink(path, dir / "link");
-                                 return (dir / "link").string();
-                             }}),
+                    LinkToAFifoCase),
     [](const auto& tc) { return tc.param.name; });
+
+class FileStreamLockedKinds : public testing::TestWithParam<KindCase> {};
+
+// The lock is taken before the file is looked at: one that another opener holds must not turn the
+// refusal of what is not a regular file into a "busy" one.
+TEST_P(FileStreamLockedKinds, AreRefusedAsNotRegularWhileAnotherOpenerLocksThem) {
+    TScratchDir dir;
+    const std::string path = GetParam().make(dir);
+    const int holder = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenReadWrite | fmShareExclusive)}) {
+        try {
+            TFileStream file(path, mode);
+            ADD_FAILURE() << "opened in mode " << mode;
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find("\"" + path + "\" is not a regular file"), std::string::npos)
+                << e.Message();
+        }
+    }
+    ::close(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileStreamLockedKinds, testing::Values(FifoCase, FolderCase, LinkToAFifoCase),
+                         [](const auto& tc) { return tc.param.name; });
 
 TEST(FileStreamKinds, ALinkToARegularFileIsFollowed) {
     TScratchDir dir;

@@ -503,5 +503,48 @@ TEST(XMPFiles, SaveToFileAndLoadFromFile) {
     EXPECT_EQ(Saved(loaded), Saved(packet));
 }
 
+// XMP has one property of a name in a schema and one field of a name in a struct (its namespace
+// and local name together): a packet that names one twice keeps the first, fields of one local
+// name in two namespaces are two fields.
+TEST(XMPParse, NamesGivenTwiceKeepTheFirst) {
+    struct {
+        const char* name;
+        std::string body;
+        const char* property;
+        std::vector<std::string> expected;  // the values, or "namespace|name=value" of the fields
+    } const cases[] = {
+        {"property named twice", "<rdf:Description xmlns:d=\"http://example.com/d/\"><d:P>1</d:P><d:P>2</d:P></rdf:Description>",
+         "P", {"1"}},
+        {"property as attribute, then as element",
+         "<rdf:Description xmlns:d=\"http://example.com/d/\" d:P=\"1\"><d:P>2</d:P></rdf:Description>", "P", {"1"}},
+        {"field named twice",
+         "<rdf:Description xmlns:d=\"http://example.com/d/\"><d:P rdf:parseType=\"Resource\"><d:f>1</d:f><d:f>2</d:f>"
+         "</d:P></rdf:Description>",
+         "P", {"http://example.com/d/|f=1"}},
+        {"fields of one name in two namespaces",
+         "<rdf:Description xmlns:d=\"http://example.com/d/\" xmlns:e=\"http://example.com/e/\"><d:P "
+         "rdf:parseType=\"Resource\"><d:f>1</d:f><e:f>2</e:f><e:f>3</e:f></d:P></rdf:Description>",
+         "P", {"http://example.com/d/|f=1", "http://example.com/e/|f=2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXMPPacket packet;
+        ASSERT_TRUE(Load(packet, Wrapped(c.body)));
+        TXMPSchema* schema = packet.FindSchema("http://example.com/d/");
+        ASSERT_NE(schema, nullptr);
+        ASSERT_EQ(schema->PropertyCount(), 1);
+        TXMPProperty* property = schema->FindProperty(c.property);
+        ASSERT_NE(property, nullptr);
+        std::vector<std::string> found;
+        if (property->Kind() == xpSimple) {
+            found.push_back(property->ReadValue(""));
+        } else {
+            for (const auto& field : property->SubProperties())
+                found.push_back(field->NamespaceInfo().URI() + "|" + field->Name() + "=" + field->ReadValue(""));
+        }
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace lumivo
