@@ -103,6 +103,10 @@ _lumivo_cli() {
     done
     cur=${cur//\\/}
     kept=${kept//\\/}
+    # Inside an opened quote readline completes what follows it.
+    if [[ -z $kept && $cur == [\"\']* ]]; then
+        cur=${cur:1}
+    fi
 
     local command= positionals=0 pair= options_end=
     for ((i = 1; i < ${#words[@]}; i++)); do

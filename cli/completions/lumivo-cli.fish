@@ -1,6 +1,6 @@
 # fish completion for lumivo-cli
 
-set -l commands iptc restore segments show tags thumbnail write xmp
+set -g __lumivo_cli_commands iptc restore segments show tags thumbnail write xmp
 set -l metadata_commands restore write
 
 # Files come only from __lumivo_cli_arguments, filtered by what each argument takes.
@@ -28,8 +28,9 @@ function __lumivo_cli_files
         test -n "$home"; and set reply "~"(string sub -s (math (string length -- $HOME) + 1) -- $name)
         if test -d $name
             echo $reply/
-        else if contains -- (string lower -- (string match -r '\.([^./]+)$' -- $name)[2]) $argv
-            echo $reply
+        else
+            set -l extension (string match -r '\.([^./]+)$' -- $name)[2]
+            test -n "$extension"; and contains -- (string lower -- $extension) $argv; and echo $reply
         end
     end
 end
@@ -47,7 +48,7 @@ end
 # The command given so far, if any.
 function __lumivo_cli_command
     for word in (commandline -opc)[2..-1]
-        if contains -- $word iptc restore segments show tags thumbnail write xmp
+        if contains -- $word $__lumivo_cli_commands
             echo $word
             return
         end
@@ -74,7 +75,7 @@ function __lumivo_cli_arguments
     set -l skip
     for word in $words[2..-1]
         if test -z "$command"
-            contains -- $word iptc restore segments show tags thumbnail write xmp; and set command $word
+            contains -- $word $__lumivo_cli_commands; and set command $word
         else if test -n "$skip"
             set skip
         else if test -n "$options_end"

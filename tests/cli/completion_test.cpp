@@ -234,6 +234,8 @@ public:
         for (const char* name : {"album", "shoot.jpg", "Raw Files"}) fs::create_directory(FFolder / name);
         Touch("album/inner.png");
         Touch("album/inner.txt");
+        Touch("Raw Files/frame 1.CR2");
+        Touch("Raw Files/frame 1.txt");
         fs::create_directory(FFolder / "album" / "deeper");
     }
 
@@ -355,7 +357,9 @@ std::vector<Words> Complete(EShell shell, const fs::path& folder, const std::vec
                              "source " + (Completions / "lumivo-cli.bash").string() + "\n" + BashDriver;
         command = "bash --norc --noprofile -c " + test::ShellQuote(script);
     }
-    test::TRun run = test::RunCommand("cd " + test::ShellQuote(folder.string()) + " && " + command);
+    // What a script says on standard error would show on the user's terminal: here it shows among
+    // the words offered.
+    test::TRun run = test::RunCommand("cd " + test::ShellQuote(folder.string()) + " && { " + command + " 2>&1; }");
     fs::remove(folder / "lines");
     std::vector<Words> offered(1);
     for (std::string line : Split(run.out, '\n')) {
@@ -521,6 +525,27 @@ std::string TestName(const ::testing::TestParamInfo<EShell>& shell) {
 INSTANTIATE_TEST_SUITE_P(Shells, CompletionShells,
                          ::testing::Values(EShell::Bash, EShell::BashWithPackage, EShell::Fish, EShell::Zsh),
                          TestName);
+
+// bash hands the function a file name's blank escaped or inside an opened quote, as one word;
+// the table's lines cannot say that, so these give COMP_WORDS as bash would.
+TEST(CompletionBash, NamesWithBlanksEscapedOrQuoted) {
+    CompletionFolder folder;
+    struct TTyped {
+        const char* Line;
+        const char* Word;
+    };
+    for (const TTyped& typed : {TTyped{"lumivo-cli show Raw\\ Files/f", "Raw\\ Files/f"},
+                                TTyped{"lumivo-cli show \"Raw Files/f", "\"Raw Files/f"},
+                                TTyped{"lumivo-cli show 'Raw Files/", "'Raw Files/"}}) {
+        std::string script = "source " + (Completions / "lumivo-cli.bash").string() +
+                             "\nCOMP_LINE=" + test::ShellQuote(typed.Line) + "; COMP_POINT=${#COMP_LINE}" +
+                             "\nCOMP_WORDS=(lumivo-cli show " + test::ShellQuote(typed.Word) + "); COMP_CWORD=2" +
+                             "\n_lumivo_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        test::TRun run = test::RunCommand("cd " + test::ShellQuote(folder.Path().string()) +
+                                          " && bash --norc --noprofile -c " + test::ShellQuote(script));
+        EXPECT_EQ(run.out, "Raw Files/frame 1.CR2\n") << typed.Line;
+    }
+}
 
 // ---- The scripts read as text: zsh's too ----
 
