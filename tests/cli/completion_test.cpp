@@ -435,8 +435,9 @@ std::vector<TCase> CasesFromHelp(const CompletionFolder& folder, EShell shell) {
 class CompletionShells : public ::testing::TestWithParam<EShell> {
 protected:
     void SetUp() override {
-        if (GetParam() == EShell::BashWithPackage && !fs::exists(BashCompletionPackage))
-            GTEST_SKIP() << "the bash-completion package is not installed";
+        // install-deps installs it: missing, the scripts' life beside it would go untested.
+        if (GetParam() == EShell::BashWithPackage)
+            ASSERT_TRUE(fs::exists(BashCompletionPackage)) << "the bash-completion package is not installed";
     }
 
     void ExpectAnswers(const std::vector<TCase>& cases) {
