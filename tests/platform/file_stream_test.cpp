@@ -143,13 +143,9 @@ struct KindCase {
 
 class FileStreamKinds : public testing::TestWithParam<KindCase> {};
 
-// A FIFO without a writer would hang a blocking open or read, a device reads without end: every
-// command opens what the user names through here, so this is where they are refused.
-TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
-    TScratchDir dir;
-    const std::string path = GetParam().make(dir);
-    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenRead | fmShareDenyNone),
-                          uint16_t(fmOpenReadWrite | fmShareExclusive)}) {
+// Each mode's open fails, saying the path is not a regular file.
+void ExpectRefusedAsNotRegular(const std::string& path, std::initializer_list<uint16_t> modes) {
+    for (uint16_t mode : modes) {
         try {
             TFileStream file(path, mode);
             ADD_FAILURE() << "opened in mode " << mode;
@@ -158,6 +154,15 @@ TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
                 << e.Message();
         }
     }
+}
+
+// A FIFO without a writer would hang a blocking open or read, a device reads without end: every
+// command opens what the user names through here, so this is where they are refused.
+TEST_P(FileStreamKinds, OpensOnlyARegularFileByName) {
+    TScratchDir dir;
+    const std::string path = GetParam().make(dir);
+    ExpectRefusedAsNotRegular(path, {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenRead | fmShareDenyNone),
+                                     uint16_t(fmOpenReadWrite | fmShareExclusive)});
 }
 
 const KindCase FifoCase{"Fifo", [](const TScratchDir& dir) {
@@ -190,15 +195,8 @@ TEST_P(FileStreamLockedKinds, AreRefusedAsNotRegularWhileAnotherOpenerLocksThem)
     const int holder = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    for (uint16_t mode : {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenReadWrite | fmShareExclusive)}) {
-        try {
-            TFileStream file(path, mode);
-            ADD_FAILURE() << "opened in mode " << mode;
-        } catch (const EFOpenError& e) {
-            EXPECT_NE(e.Message().find("\"" + path + "\" is not a regular file"), std::string::npos)
-                << e.Message();
-        }
-    }
+    ExpectRefusedAsNotRegular(path,
+                              {uint16_t(fmOpenRead | fmShareDenyWrite), uint16_t(fmOpenReadWrite | fmShareExclusive)});
     ::close(holder);
 }
 
